@@ -1,0 +1,153 @@
+// Writes the sample database that the example reports run on: customers in regions,
+// and a few thousand orders with dates, amounts, paid flags and long notes.
+// The content is fixed (a seeded generator), so reports over it are repeatable.
+//
+//   kiv-sample-db OUT.sqlite [ORDERS]
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* Regions[] = {"North", "South", "East", "West", "Central"};
+constexpr const char* FirstNames[] = {"Anna", "Ben", "Clara", "David", "Eva", "Felix", "Greta",
+                                      "Hugo", "Ida", "Jonas", "Karla", "Lars", "Mia", "Nils"};
+constexpr const char* LastNames[] = {"Berg", "Lund", "Holm", "Strand", "Dahl", "Wik", "Ek",
+                                     "Sand", "Fors", "Hed", "Lind", "Norr"};
+constexpr const char* Products[] = {"paper", "toner", "binders", "labels", "envelopes",
+                                    "folders", "pens", "staples"};
+constexpr const char* NoteParts[] = {
+    "Deliver to the side entrance.", "Customer asked for a call before delivery.",
+    "Invoice to head office, not the branch.", "Partial shipment agreed by phone.",
+    "Replaces the damaged goods of the last order.", "Urgent: needed before the end of the month.",
+    "Packed in two boxes.", "Discount as agreed in the yearly contract."};
+
+void Check(int Code, sqlite3* Db, const char* What)
+{
+    if (Code != SQLITE_OK && Code != SQLITE_DONE && Code != SQLITE_ROW) {
+        std::fprintf(stderr, "kiv-sample-db: %s: %s\n", What, sqlite3_errmsg(Db));
+        std::exit(1);
+    }
+}
+
+void Exec(sqlite3* Db, const char* Sql)
+{
+    Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db, Sql);
+}
+
+template <std::size_t N>
+const char* Pick(std::mt19937& Random, const char* const (&Items)[N])
+{
+    return Items[Random() % N];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: kiv-sample-db OUT.sqlite [ORDERS]\n");
+        return 2;
+    }
+    const std::string Target = argv[1];
+    const int Orders = argc == 3 ? std::atoi(argv[2]) : 3000;
+    if (Orders <= 0) {
+        std::fprintf(stderr, "kiv-sample-db: ORDERS must be a positive number\n");
+        return 2;
+    }
+    // Written under a temporary name and renamed, so a failed run leaves no half file.
+    const std::string Temporary = Target + ".tmp";
+    std::remove(Temporary.c_str());
+
+    sqlite3* Db = nullptr;
+    if (sqlite3_open(Temporary.c_str(), &Db) != SQLITE_OK) {
+        std::fprintf(stderr, "kiv-sample-db: cannot create %s: %s\n", Temporary.c_str(),
+                     Db ? sqlite3_errmsg(Db) : "out of memory");
+        return 1;
+    }
+    Exec(Db, "BEGIN");
+    Exec(Db, "CREATE TABLE regions (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL)");
+    Exec(Db, "CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL,"
+             " region_id INTEGER NOT NULL REFERENCES regions(id), city VARCHAR(30))");
+    Exec(Db, "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER NOT NULL"
+             " REFERENCES customers(id), order_date DATE NOT NULL, product VARCHAR(20),"
+             " quantity INTEGER, amount CURRENCY NOT NULL, paid BOOLEAN NOT NULL, notes MEMO)");
+
+    std::mt19937 Random(20261218);
+    sqlite3_stmt* Insert = nullptr;
+    Check(sqlite3_prepare_v2(Db, "INSERT INTO regions VALUES (?, ?)", -1, &Insert, nullptr), Db, "regions");
+    for (int I = 0; I < int(std::size(Regions)); ++I) {
+        sqlite3_bind_int(Insert, 1, I + 1);
+        sqlite3_bind_text(Insert, 2, Regions[I], -1, SQLITE_STATIC);
+        Check(sqlite3_step(Insert), Db, "insert region");
+        sqlite3_reset(Insert);
+    }
+    sqlite3_finalize(Insert);
+
+    constexpr int Customers = 120;
+    Check(sqlite3_prepare_v2(Db, "INSERT INTO customers VALUES (?, ?, ?, ?)", -1, &Insert, nullptr), Db,
+          "customers");
+    for (int I = 1; I <= Customers; ++I) {
+        const std::string First = Pick(Random, FirstNames);
+        const std::string Name = First + " " + Pick(Random, LastNames);
+        const std::string City = std::string("Town ") + char('A' + Random() % 26);
+        const int Region = int(Random() % std::size(Regions)) + 1;
+        sqlite3_bind_int(Insert, 1, I);
+        sqlite3_bind_text(Insert, 2, Name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(Insert, 3, Region);
+        sqlite3_bind_text(Insert, 4, City.c_str(), -1, SQLITE_TRANSIENT);
+        Check(sqlite3_step(Insert), Db, "insert customer");
+        sqlite3_reset(Insert);
+    }
+    sqlite3_finalize(Insert);
+
+    Check(sqlite3_prepare_v2(Db, "INSERT INTO orders VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &Insert, nullptr),
+          Db, "orders");
+    for (int I = 1; I <= Orders; ++I) {
+        // Each draw in a statement of its own: argument order is unspecified in C++.
+        const unsigned Month = 1 + unsigned(Random() % 12);
+        const unsigned Day = 1 + unsigned(Random() % 28);
+        char Date[11];
+        std::snprintf(Date, sizeof Date, "2026-%02u-%02u", Month, Day);
+        std::string Notes;
+        for (unsigned Part = 0, Parts = Random() % 5; Part < Parts; ++Part)
+            Notes += std::string(Notes.empty() ? "" : " ") + Pick(Random, NoteParts);
+        const int Quantity = 1 + int(Random() % 40);
+        const double Amount = Quantity * (2.5 + (Random() % 5000) / 100.0);
+        const int Customer = 1 + int(Random() % Customers);
+        const char* Product = Pick(Random, Products);
+        const bool Paid = Random() % 3 != 0;
+        sqlite3_bind_int(Insert, 1, I);
+        sqlite3_bind_int(Insert, 2, Customer);
+        sqlite3_bind_text(Insert, 3, Date, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(Insert, 4, Product, -1, SQLITE_STATIC);
+        sqlite3_bind_int(Insert, 5, Quantity);
+        sqlite3_bind_double(Insert, 6, double(std::llround(Amount * 100)) / 100);
+        sqlite3_bind_int(Insert, 7, Paid);
+        if (Notes.empty())
+            sqlite3_bind_null(Insert, 8);
+        else
+            sqlite3_bind_text(Insert, 8, Notes.c_str(), -1, SQLITE_TRANSIENT);
+        Check(sqlite3_step(Insert), Db, "insert order");
+        sqlite3_reset(Insert);
+    }
+    sqlite3_finalize(Insert);
+    Exec(Db, "COMMIT");
+    if (sqlite3_close(Db) != SQLITE_OK) {
+        std::fprintf(stderr, "kiv-sample-db: cannot finish %s\n", Temporary.c_str());
+        return 1;
+    }
+    if (std::rename(Temporary.c_str(), Target.c_str()) != 0) {
+        std::perror(("kiv-sample-db: cannot rename to " + Target).c_str());
+        std::remove(Temporary.c_str());
+        return 1;
+    }
+    std::printf("%s: %d orders, %d customers, %zu regions\n", Target.c_str(), Orders, Customers,
+                std::size(Regions));
+    return 0;
+}
