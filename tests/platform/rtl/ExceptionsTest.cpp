@@ -1,3 +1,4 @@
+#include "QStringPrinter.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>

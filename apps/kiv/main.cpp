@@ -1,0 +1,97 @@
+// kiv: the command line of Kiv Report.
+//
+//   kiv tree FORM      load a form file and print its component tree
+//   kiv --help | --version
+//
+// Errors are one line "kiv: ..." with exit status 1; usage errors print the usage
+// and exit with status 2.
+
+#include "library/KivLibrary.h"
+#include "platform/forms/Form.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: kiv tree FORM\n"
+    "       kiv --help | --version\n"
+    "\n"
+    "  tree FORM   load the form file FORM and print its components, nested as in the file\n";
+
+struct TUsageError {
+    QString Message;
+};
+
+void PrintTree(const kiv::TComponent& Component, const kiv::TComponent& Root, int Depth)
+{
+    std::printf("%*s%s: %s\n", Depth * 2, "", qPrintable(Component.Name()),
+                qPrintable(Component.ClassName()));
+    Component.GetChildren([&](kiv::TComponent* Child) { PrintTree(*Child, Root, Depth + 1); }, &Root);
+}
+
+int RunTree(const QStringList& Args)
+{
+    if (Args.size() != 1)
+        throw TUsageError{QStringLiteral("tree takes one form file")};
+    kiv::TForm Form;
+    Form.LoadFromFile(Args[0]);
+    PrintTree(Form, Form, 0);
+    return 0;
+}
+
+int Run(const QStringList& Args)
+{
+    if (Args.isEmpty())
+        throw TUsageError{QStringLiteral("no command given")};
+    const QString& Command = Args[0];
+    if (Command == QLatin1String("--help") || Command == QLatin1String("-h")) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (Command == QLatin1String("--version")) {
+        std::printf("kiv %s\n", KIV_VERSION);
+        return 0;
+    }
+    if (Command == QLatin1String("tree"))
+        return RunTree(Args.mid(1));
+    throw TUsageError{QStringLiteral("unknown command '%1'").arg(Command)};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Fonts need a GUI application; without a display it runs on the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt warns on every start when the runtime folder is not set; give it the private
+    // folder it would fall back to, made with the same rights.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString Runtime = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());
+        if (QDir().mkpath(Runtime) && QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
+    }
+    QGuiApplication App(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kiv"));
+    kiv::KivInitialize();
+
+    try {
+        return Run(App.arguments().mid(1));
+    } catch (const TUsageError& E) {
+        std::fprintf(stderr, "kiv: %s\n%s", qPrintable(E.Message), Usage);
+        return 2;
+    } catch (const kiv::Exception& E) {
+        std::fprintf(stderr, "kiv: %s\n", qPrintable(E.Message()));
+        return 1;
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "kiv: %s\n", E.what());
+        return 1;
+    }
+}

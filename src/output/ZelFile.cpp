@@ -1,0 +1,1235 @@
+#include "output/ZelFile.h"
+
+#include "platform/forms/Screen.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Rounding.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+
+namespace kiv {
+
+namespace {
+
+constexpr qint64 MaxStreamSize = std::numeric_limits<qint32>::max();
+constexpr int MaxObjects = 32767;
+constexpr int MaxPolyPoints = 32767;
+// Bytes of a rich-text record after its code, not counting the rich text itself:
+// the length field, the rectangle, the flag, the two positions and the blob count.
+constexpr qint32 RtfRecordFixedBytes = 25;
+
+bool IsAnsiVersion(float Version) { return Version < 5.0f; }
+bool HasWordStringCounts(float Version) { return Version < 4.0f; }
+bool HasPrinterInfoHeader(float Version) { return Version < 4.0f; }
+bool HasCollatedCopies(float Version) { return Version >= 3.0f; }
+bool HasJustifyFullRect(float Version) { return Version > 1.0f; }
+
+// Restores a stream's position when a read through it ends, also by an error.
+class TPositionKeeper {
+public:
+    explicit TPositionKeeper(TStream& Stream) : FStream(Stream), FPosition(Stream.Position()) {}
+    ~TPositionKeeper() { FStream.SetPosition(FPosition); }
+    TPositionKeeper(const TPositionKeeper&) = delete;
+    TPositionKeeper& operator=(const TPositionKeeper&) = delete;
+
+private:
+    TStream& FStream;
+    qint64 FPosition;
+};
+
+// Reads Count bytes of the part What of a page file being loaded.
+QByteArray ReadPart(TStream& Stream, qint64 Count, const QString& What)
+{
+    const qint64 Remaining = Stream.Size() - Stream.Position();
+    if (Count > Remaining)
+        throw EReadError(QStringLiteral("Page file truncated at offset %1: %2 needs %3 bytes, %4 remain")
+                             .arg(Stream.Position())
+                             .arg(What)
+                             .arg(Count)
+                             .arg(Remaining));
+    return Stream.ReadBytes(Count);
+}
+
+// Size of the body that follows an object-table kind code; -1 for an unknown code.
+int ObjectBodySize(quint16 Kind, bool AnsiFont)
+{
+    switch (Kind) {
+    case zokFont: return AnsiFont ? TZelAnsiLogFont::ByteSize : TZelLogFont::ByteSize;
+    case zokPen: return TZelLogPen::ByteSize;
+    case zokBrush: return TZelLogBrush::ByteSize;
+    default: return -1;
+    }
+}
+
+qint32 CheckedLength(qint64 Size, const char* What)
+{
+    if (Size > MaxStreamSize)
+        throw EWriteError(QStringLiteral("%1 of %2 bytes is too large for a page file (at most 2 GiB)")
+                              .arg(QString::fromLatin1(What))
+                              .arg(Size));
+    return qint32(Size);
+}
+
+void AppendUtf16(TZelBytes& Out, const QChar* Text, qsizetype Count)
+{
+    TZelByteWriter W(Out);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        W.Bytes(Text, Count * 2);
+    } else {
+        for (qsizetype I = 0; I < Count; ++I)
+            W.Word(Text[I].unicode());
+    }
+}
+
+QString Utf16FromLittleEndian(const QByteArray& Bytes)
+{
+    QString Text(Bytes.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(Bytes.constData(), Text.size(), Text.data());
+    return Text;
+}
+
+} // namespace
+
+// --- TZelZelFileObject ------------------------------------------------------------
+
+std::string TZelZelFileObject::Key() const
+{
+    TZelBytes Bytes;
+    TZelByteWriter W(Bytes);
+    W.Byte(ObjectType);
+    switch (ObjectType) {
+    case zotNone: break;
+    case zotFont: {
+        static_cast<const TZelLogFontAttributes&>(LogFont).Write(W);
+        const QString Name = LogFont.FaceName();
+        AppendUtf16(Bytes, Name.constData(), Name.size());
+        break;
+    }
+    case zotPen: LogPen.Write(W); break;
+    case zotBrush: LogBrush.Write(W); break;
+    }
+    return std::string(Bytes.Data(), std::size_t(Bytes.Size()));
+}
+
+void TZelZelFileObject::Write(TZelByteWriter& W, bool AnsiFont) const
+{
+    switch (ObjectType) {
+    case zotNone:
+        break;
+    case zotFont:
+        W.Word(zokFont);
+        if (AnsiFont) {
+            TZelAnsiLogFont Ansi;
+            static_cast<TZelLogFontAttributes&>(Ansi) = LogFont;
+            Ansi.SetFaceName(LogFont.FaceName());
+            Ansi.Write(W);
+        } else {
+            LogFont.Write(W);
+        }
+        break;
+    case zotPen:
+        W.Word(zokPen);
+        LogPen.Write(W);
+        break;
+    case zotBrush:
+        W.Word(zokBrush);
+        LogBrush.Write(W);
+        break;
+    }
+}
+
+TZelZelFileObject TZelZelFileObject::Read(TZelByteReader& R, bool AnsiFont)
+{
+    TZelZelFileObject Object;
+    const quint16 Kind = R.Word();
+    switch (Kind) {
+    case zokFont:
+        Object.ObjectType = zotFont;
+        Object.LogFont = AnsiFont ? TZelAnsiLogFont::Read(R).ToLogFont() : TZelLogFont::Read(R);
+        break;
+    case zokPen:
+        Object.ObjectType = zotPen;
+        Object.LogPen = TZelLogPen::Read(R);
+        break;
+    case zokBrush:
+        Object.ObjectType = zotBrush;
+        Object.LogBrush = TZelLogBrush::Read(R);
+        break;
+    default:
+        throw EReadError(QStringLiteral("Unknown object kind %1 in the object table of the page file").arg(Kind));
+    }
+    return Object;
+}
+
+// --- TZelFile -----------------------------------------------------------------------
+
+TZelFile::TZelFile() = default;
+
+TZelFile::~TZelFile() = default;
+
+void TZelFile::Clear()
+{
+    FStream.reset();
+    FPages.clear();
+}
+
+// --- TZelZelFile: properties ----------------------------------------------------------
+
+TZelZelFile::TZelZelFile()
+{
+    const int Ppi = Screen().PixelsPerInch();
+    SetPixelsPerInchX(Ppi);
+    SetPixelsPerInchY(Ppi);
+}
+
+TZelZelFile::~TZelZelFile() = default;
+
+int TZelZelFile::PageWidth() const
+{
+    return int(Round(FZelPrinterSetup.Width() * PixelsPerInchX()));
+}
+
+int TZelZelFile::PageHeight() const
+{
+    return int(Round(FZelPrinterSetup.Length() * PixelsPerInchY()));
+}
+
+void TZelZelFile::SetPixelsPerInchX(int Value)
+{
+    if (Value < 0 || Value > 0xFFFF)
+        throw ERangeError(QStringLiteral("A page file resolution of %1 pixels per inch is out of range").arg(Value));
+    FZelFileInfo.PixelsPerInchX = quint16(Value);
+}
+
+void TZelZelFile::SetPixelsPerInchY(int Value)
+{
+    if (Value < 0 || Value > 0xFFFF)
+        throw ERangeError(QStringLiteral("A page file resolution of %1 pixels per inch is out of range").arg(Value));
+    FZelFileInfo.PixelsPerInchY = quint16(Value);
+}
+
+void TZelZelFile::SetUserStream(TStream& Value)
+{
+    FUserStream.Clear();
+    FUserStream.CopyFrom(Value, 0);
+}
+
+// --- recording ----------------------------------------------------------------------
+
+void TZelZelFile::BeginDoc()
+{
+    FPercentDone = 0;
+    FZelFileHeader = TZelFileHeader();
+    Clear();
+    FStream = std::make_unique<TZelStream>();
+    FDocumentPrinterSetup.Assign(FZelPrinterSetup);
+    FPages.push_back({0});
+    StartPageRecords();
+    FRunning = true;
+}
+
+void TZelZelFile::StartPageRecords()
+{
+    FZelPrinterSetup.WriteToStream(*FStream);
+    WriteType(zrcPageStart);
+}
+
+void TZelZelFile::NewPage()
+{
+    WriteType(zrcPageEnd);
+    CheckStreamLimit();
+    FPages.push_back({qint32(FStream->Position())});
+    StartPageRecords();
+    for (int Current : {FCurrFont, FCurrPen, FCurrBrush}) {
+        if (Current != -1)
+            WriteSelection(Current);
+    }
+}
+
+void TZelZelFile::EndDoc()
+{
+    WriteType(zrcPageEnd);
+    FZelFileInfo.Pages = qint32(FPages.size());
+    FZelFileInfo.Objects = quint16(FObjects.size());
+    FZelFileHeader.SetDescriptionText(FDescription);
+    FRunning = false;
+    FPercentDone = 100;
+    // The document's settings stay apart in FDocumentPrinterSetup; only a page file
+    // that is not written takes them back as its current settings, as before.
+    if (FCreateFile)
+        SaveToFile(FFileName);
+    else
+        FZelPrinterSetup.Assign(FDocumentPrinterSetup);
+}
+
+void TZelZelFile::CheckStreamLimit() const
+{
+    if (FStream && FStream->Size() > MaxStreamSize)
+        throw EWriteError(QStringLiteral("The page file has grown beyond 2 GiB of records (%1 bytes); "
+                                         "its pages can no longer be addressed")
+                              .arg(FStream->Size()));
+}
+
+// The object table only grows while recording and holds each object once, so the
+// index finds the first equal entry.
+void TZelZelFile::SelectObject(const TZelZelFileObject& Object, int& Current)
+{
+    std::string Key = Object.Key();
+    const auto Found = FObjectIndex.find(Key);
+    int Index;
+    if (Found != FObjectIndex.end()) {
+        Index = Found->second;
+    } else {
+        if (FObjects.size() >= std::size_t(MaxObjects))
+            throw EWriteError(QStringLiteral("A page file holds at most %1 different fonts, pens and brushes")
+                                  .arg(MaxObjects));
+        FObjects.push_back(Object);
+        Index = int(FObjects.size()) - 1;
+        FObjectIndex.emplace(std::move(Key), Index);
+    }
+    WriteSelection(Index);
+    Current = Index;
+}
+
+void TZelZelFile::WriteSelection(int Index)
+{
+    BeginRecord(zrcSelectObject);
+    TZelByteWriter(FRecord).SmallInt(qint16(Index));
+    WriteRecord();
+}
+
+void TZelZelFile::SetLogFont(const TZelLogFont& Font)
+{
+    TZelZelFileObject Object;
+    Object.ObjectType = zotFont;
+    Object.LogFont = Font;
+    SelectObject(Object, FCurrFont);
+}
+
+void TZelZelFile::SetPen(const TZelLogPen& Pen)
+{
+    TZelZelFileObject Object;
+    Object.ObjectType = zotPen;
+    Object.LogPen = Pen;
+    SelectObject(Object, FCurrPen);
+}
+
+void TZelZelFile::SetBrush(const TZelLogBrush& Brush)
+{
+    TZelZelFileObject Object;
+    Object.ObjectType = zotBrush;
+    Object.LogBrush = Brush;
+    SelectObject(Object, FCurrBrush);
+}
+
+template <typename T>
+T CheckedField(int Value, const char* What)
+{
+    if (Value < std::numeric_limits<T>::min() || Value > std::numeric_limits<T>::max())
+        throw ERangeError(QStringLiteral("%1 %2 does not fit a page file").arg(QString::fromLatin1(What)).arg(Value));
+    return T(Value);
+}
+
+void TZelZelFile::SetLogFont(const TFont& Font, const LOGFONTW& LogFont)
+{
+    TZelLogFont Record;
+    Record.Color = Font.Color();
+    Record.Size = CheckedField<quint16>(Font.Size(), "A font size of");
+    Record.Italic = LogFont.lfItalic;
+    Record.Underline = LogFont.lfUnderline;
+    Record.StrikeOut = LogFont.lfStrikeOut;
+    Record.Escapement = quint16(LogFont.lfEscapement);
+    Record.Weight = quint16(LogFont.lfWeight);
+    Record.CharSet = LogFont.lfCharSet;
+    Record.OutPrecision = LogFont.lfOutPrecision;
+    Record.ClipPrecision = LogFont.lfClipPrecision;
+    Record.Quality = LogFont.lfQuality;
+    Record.PitchAndFamily = LogFont.lfPitchAndFamily;
+    Record.SetFaceName(Font.Name());
+    SetLogFont(Record);
+}
+
+void TZelZelFile::SetPen(const TPen& Pen)
+{
+    SetPen(TZelLogPen{Pen.Color(), quint8(Pen.Style()), CheckedField<quint16>(Pen.Width(), "A pen width of"),
+                      quint8(Pen.Mode())});
+}
+
+void TZelZelFile::SetBrush(const TBrush& Brush)
+{
+    SetBrush(TZelLogBrush{Brush.Color(), quint8(Brush.Style())});
+}
+
+// --- record composition ---------------------------------------------------------------
+
+void TZelZelFile::BeginRecord(TZelRecordCode Code)
+{
+    FRecord.Clear();
+    TZelByteWriter(FRecord).Word(Code);
+}
+
+void TZelZelFile::BeginPointRecord(TZelRecordCode Code, int X, int Y)
+{
+    BeginRecord(Code);
+    TZelByteWriter W(FRecord);
+    W.SmallInt(qint16(X));
+    W.SmallInt(qint16(Y));
+}
+
+void TZelZelFile::WriteRecord()
+{
+    if (!FStream)
+        throw EInvalidOperation(QStringLiteral("The page file is not recording; BeginDoc starts it"));
+    FStream->WriteBuffer(FRecord.Data(), FRecord.Size());
+}
+
+void TZelZelFile::PutRect(const TRect& Rect)
+{
+    TZelByteWriter W(FRecord);
+    W.SmallInt(qint16(Rect.Left));
+    W.SmallInt(qint16(Rect.Top));
+    W.SmallInt(qint16(Rect.Right));
+    W.SmallInt(qint16(Rect.Bottom));
+}
+
+void TZelZelFile::PutString(const QString& Text)
+{
+    const qint32 Bytes = CheckedLength(qint64(Text.size()) * 2, "A text");
+    TZelByteWriter(FRecord).LongInt(Bytes);
+    AppendUtf16(FRecord, Text.constData(), Text.size());
+}
+
+void TZelZelFile::PutPChar(const QChar* Text, int Count)
+{
+    if (Count < 0)
+        throw EInvalidOperation(QStringLiteral("A counted text cannot have %1 characters").arg(Count));
+    TZelByteWriter(FRecord).LongInt(CheckedLength(qint64(Count) * 2, "A text"));
+    AppendUtf16(FRecord, Text, Count);
+}
+
+// A blob is the last field of every record that has one: the record so far is
+// written first, then the source's bytes go straight to the record stream.
+void TZelZelFile::PutBlob(TStream& Source)
+{
+    const qint32 Size = CheckedLength(Source.Size(), "A picture or rich text");
+    TZelByteWriter(FRecord).LongInt(Size);
+    WriteRecord();
+    if (Size > 0) {
+        Source.SetPosition(0);
+        FStream->CopyFrom(Source, Size);
+    }
+}
+
+void TZelZelFile::SetTextAlign(quint16 Flags)
+{
+    BeginRecord(zrcSetTextAlign);
+    TZelByteWriter(FRecord).Word(Flags);
+    WriteRecord();
+}
+
+void TZelZelFile::Textout(int X, int Y, const QString& Text)
+{
+    BeginPointRecord(zrcTextout, X, Y);
+    PutString(Text);
+    WriteRecord();
+}
+
+void TZelZelFile::MoveTo(int X, int Y)
+{
+    BeginPointRecord(zrcMoveTo, X, Y);
+    WriteRecord();
+}
+
+void TZelZelFile::LineTo(int X, int Y)
+{
+    BeginPointRecord(zrcLineTo, X, Y);
+    WriteRecord();
+}
+
+void TZelZelFile::PTextout(int X, int Y, const QChar* Text, int Count)
+{
+    BeginPointRecord(zrcPTextout, X, Y);
+    PutPChar(Text, Count);
+    WriteRecord();
+}
+
+void TZelZelFile::ExtTextout(int X, int Y, quint16 Options, const TRect& Rect, const QChar* Text,
+                             int Count)
+{
+    BeginPointRecord(zrcExtTextout, X, Y);
+    TZelByteWriter(FRecord).Word(Options);
+    PutRect(Rect);
+    PutPChar(Text, Count);
+    WriteRecord();
+}
+
+void TZelZelFile::TextRect(const TRect& Rect, int X, int Y, const QString& Text)
+{
+    BeginRecord(zrcTextRect);
+    PutRect(Rect);
+    TZelByteWriter W(FRecord);
+    W.SmallInt(qint16(X));
+    W.SmallInt(qint16(Y));
+    PutString(Text);
+    WriteRecord();
+}
+
+void TZelZelFile::FillRect(const TRect& Rect)
+{
+    BeginRecord(zrcFillRect);
+    PutRect(Rect);
+    WriteRecord();
+}
+
+void TZelZelFile::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    BeginRecord(zrcRectangle);
+    PutRect({X1, Y1, X2, Y2});
+    WriteRecord();
+}
+
+void TZelZelFile::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3)
+{
+    BeginRecord(zrcRoundRect);
+    PutRect({X1, Y1, X2, Y2});
+    TZelByteWriter W(FRecord);
+    W.SmallInt(qint16(X3));
+    W.SmallInt(qint16(Y3));
+    WriteRecord();
+}
+
+void TZelZelFile::Ellipse(int X1, int Y1, int X2, int Y2)
+{
+    BeginRecord(zrcEllipse);
+    PutRect({X1, Y1, X2, Y2});
+    WriteRecord();
+}
+
+void TZelZelFile::Draw(int X, int Y, TZelGraphicKind Kind, TStream& Graphic)
+{
+    BeginPointRecord(zrcDraw, X, Y);
+    TZelByteWriter(FRecord).Word(Kind);
+    PutBlob(Graphic);
+}
+
+void TZelZelFile::StretchDraw(const TRect& Rect, TZelGraphicKind Kind, TStream& Graphic)
+{
+    BeginRecord(zrcStretchDraw);
+    PutRect(Rect);
+    TZelByteWriter(FRecord).Word(Kind);
+    PutBlob(Graphic);
+}
+
+void TZelZelFile::ShadeRect(const TRect& Rect, int Shade)
+{
+    BeginRecord(zrcShadeRect);
+    PutRect(Rect);
+    TZelByteWriter(FRecord).SmallInt(qint16(Shade));
+    WriteRecord();
+}
+
+void TZelZelFile::SetBkColor(quint32 Color)
+{
+    BeginRecord(zrcSetBkColor);
+    TZelByteWriter(FRecord).LongInt(qint32(Color));
+    WriteRecord();
+}
+
+void TZelZelFile::TextJustify(const TRect& Rect, int X, int Y, const QString& Text,
+                              bool EndParagraph, const TRect& FullRect)
+{
+    BeginRecord(zrcTextJustify);
+    PutRect(Rect);
+    TZelByteWriter W(FRecord);
+    W.SmallInt(qint16(X));
+    W.SmallInt(qint16(Y));
+    PutString(Text);
+    W.Bool(EndParagraph);
+    PutRect(FullRect);
+    WriteRecord();
+}
+
+void TZelZelFile::DrawBitmap(int X, int Y, TStream& Bitmap)
+{
+    BeginPointRecord(zrcDrawBitmap, X, Y);
+    PutBlob(Bitmap);
+}
+
+void TZelZelFile::StretchDrawBitmap(const TRect& Rect, TStream& Bitmap)
+{
+    BeginRecord(zrcStretchDrawBitmap);
+    PutRect(Rect);
+    PutBlob(Bitmap);
+}
+
+void TZelZelFile::RtfDraw(const TRect& Rect, TStream& RichText, int StartPos, int EndPos,
+                          bool SetDefFont)
+{
+    const qint64 Length = qint64(RtfRecordFixedBytes) + RichText.Size();
+    BeginRecord(zrcRtfDraw);
+    TZelByteWriter W(FRecord);
+    W.LongInt(CheckedLength(Length, "A rich text"));
+    PutRect(Rect);
+    W.Bool(SetDefFont);
+    W.LongInt(StartPos);
+    W.LongInt(EndPos);
+    PutBlob(RichText);
+}
+
+void TZelZelFile::DrawCheckBox(const TRect& Rect, int CheckStyle, qint32 Color, int Thickness)
+{
+    BeginRecord(zrcDrawCheckBox);
+    PutRect(Rect);
+    TZelByteWriter W(FRecord);
+    W.SmallInt(qint16(CheckStyle));
+    W.LongInt(Color);
+    W.SmallInt(qint16(Thickness));
+    WriteRecord();
+}
+
+void TZelZelFile::DrawShapeType(int Shape, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4,
+                                int Y4)
+{
+    BeginRecord(zrcDrawShapeType);
+    TZelByteWriter W(FRecord);
+    W.SmallInt(qint16(Shape));
+    for (int X : {X1, X2, X3, X4})
+        W.LongInt(X);
+    for (int Y : {Y1, Y2, Y3, Y4})
+        W.LongInt(Y);
+    WriteRecord();
+}
+
+void TZelZelFile::PolyDrawType(int Kind, const std::vector<TPoint>& Points)
+{
+    if (Points.size() > std::size_t(MaxPolyPoints))
+        throw EWriteError(QStringLiteral("A polygon or polyline in a page file has at most %1 points, not %2")
+                              .arg(MaxPolyPoints)
+                              .arg(Points.size()));
+    BeginRecord(zrcPolyDrawType);
+    TZelByteWriter W(FRecord);
+    W.SmallInt(qint16(Kind));
+    W.SmallInt(qint16(Points.size()));
+    for (const TPoint& P : Points) {
+        W.LongInt(P.X);
+        W.LongInt(P.Y);
+    }
+    WriteRecord();
+}
+
+void TZelZelFile::PrintBarcode(TZelRecordCode Code, int Left, int Top, int Width, int Height,
+                               int NarrowWidth, int WideWidth, bool Inches, bool Vertical,
+                               const QString& BarData)
+{
+    BeginRecord(Code);
+    TZelByteWriter W(FRecord);
+    for (int Value : {Left, Top, Width, Height, NarrowWidth, WideWidth})
+        W.SmallInt(qint16(Value));
+    W.Bool(Inches);
+    W.Bool(Vertical);
+    PutString(BarData);
+    WriteRecord();
+}
+
+void TZelZelFile::Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth,
+                                   int WideWidth, bool Inches, bool Vertical, const QString& BarData)
+{
+    PrintBarcode(zrc3of9Barcode, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical,
+                 BarData);
+}
+
+void TZelZelFile::Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth,
+                                   int WideWidth, bool Inches, bool Vertical, const QString& BarData)
+{
+    PrintBarcode(zrc2of5Barcode, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical,
+                 BarData);
+}
+
+// --- field writers ------------------------------------------------------------------------
+
+void TZelZelFile::WriteWord(quint16 Value)
+{
+    FRecord.Clear();
+    TZelByteWriter(FRecord).Word(Value);
+    WriteRecord();
+}
+
+void TZelZelFile::WriteLongInt(qint32 Value)
+{
+    FRecord.Clear();
+    TZelByteWriter(FRecord).LongInt(Value);
+    WriteRecord();
+}
+
+void TZelZelFile::WriteBoolean(bool Value)
+{
+    FRecord.Clear();
+    TZelByteWriter(FRecord).Bool(Value);
+    WriteRecord();
+}
+
+void TZelZelFile::WriteRect(const TRect& Rect)
+{
+    FRecord.Clear();
+    PutRect(Rect);
+    WriteRecord();
+}
+
+void TZelZelFile::WriteString(const QString& Text)
+{
+    FRecord.Clear();
+    PutString(Text);
+    WriteRecord();
+}
+
+void TZelZelFile::WritePChar(const QChar* Text, int Count)
+{
+    FRecord.Clear();
+    PutPChar(Text, Count);
+    WriteRecord();
+}
+
+void TZelZelFile::WriteStream(TStream& Source)
+{
+    FRecord.Clear();
+    PutBlob(Source);
+}
+
+void TZelZelFile::WritePrinterInfo(const TZelFilePrinterInfo& Info)
+{
+    BeginRecord(zrcPrinterInfo);
+    TZelByteWriter W(FRecord);
+    Info.Write(W);
+    WriteRecord();
+}
+
+// --- field readers ------------------------------------------------------------------------
+
+void TZelZelFile::ReadChecked(void* Buffer, qint64 Count, const char* What)
+{
+    if (!FStream)
+        throw EReadError(QStringLiteral("The page file holds no records"));
+    const qint64 Remaining = FStream->Size() - FStream->Position();
+    if (Count > Remaining)
+        throw EReadError(QStringLiteral("Page file records truncated at offset %1 of the record stream: "
+                                        "%2 needs %3 bytes, %4 remain")
+                             .arg(FStream->Position())
+                             .arg(QString::fromLatin1(What))
+                             .arg(Count)
+                             .arg(Remaining));
+    FStream->ReadBuffer(Buffer, Count);
+}
+
+quint16 TZelZelFile::ReadWord()
+{
+    char Bytes[2];
+    ReadChecked(Bytes, 2, "a 16-bit field");
+    return qFromLittleEndian<quint16>(Bytes);
+}
+
+qint16 TZelZelFile::ReadSmallInt()
+{
+    return qint16(ReadWord());
+}
+
+qint32 TZelZelFile::ReadLongInt()
+{
+    char Bytes[4];
+    ReadChecked(Bytes, 4, "a 32-bit field");
+    return qFromLittleEndian<qint32>(Bytes);
+}
+
+bool TZelZelFile::ReadBoolean()
+{
+    char Byte;
+    ReadChecked(&Byte, 1, "a flag");
+    return Byte != 0;
+}
+
+TRect TZelZelFile::ReadRect()
+{
+    char Bytes[8];
+    ReadChecked(Bytes, 8, "a rectangle");
+    return {qFromLittleEndian<qint16>(Bytes), qFromLittleEndian<qint16>(Bytes + 2),
+            qFromLittleEndian<qint16>(Bytes + 4), qFromLittleEndian<qint16>(Bytes + 6)};
+}
+
+qint32 TZelZelFile::ReadCount(const char* What)
+{
+    const qint64 At = FStream ? FStream->Position() : 0;
+    const qint32 Count = ReadLongInt();
+    const qint64 Remaining = FStream->Size() - FStream->Position();
+    if (Count < 0 || Count > Remaining)
+        throw EReadError(QStringLiteral("Bad length %1 of %2 at offset %3 of the record stream: "
+                                        "%4 bytes remain")
+                             .arg(Count)
+                             .arg(QString::fromLatin1(What))
+                             .arg(At)
+                             .arg(Remaining));
+    return Count;
+}
+
+// Count bytes of text in the encoding of the file's version.
+QString TZelZelFile::ReadText(qint64 Count, const char* What)
+{
+    QByteArray Bytes(Count, Qt::Uninitialized);
+    ReadChecked(Bytes.data(), Count, What);
+    if (IsAnsiVersion(Version()))
+        return DecodeWindows1252(Bytes);
+    // An odd trailing byte belongs to no character; it is consumed and dropped.
+    return Utf16FromLittleEndian(Bytes);
+}
+
+QString TZelZelFile::ReadString()
+{
+    if (HasWordStringCounts(Version()))
+        return ReadText(ReadWord(), "a text");
+    return ReadText(ReadCount("a text"), "a text");
+}
+
+QString TZelZelFile::ReadPChar()
+{
+    return ReadText(ReadCount("a counted text"), "a counted text");
+}
+
+void TZelZelFile::ReadStream(TStream& Target)
+{
+    const qint32 Count = ReadCount("a picture or rich text");
+    if (Count > 0)
+        Target.CopyFrom(*FStream, Count);
+}
+
+TZelFilePrinterInfo TZelZelFile::ReadPrinterInfo()
+{
+    QByteArray Bytes(TZelFilePrinterInfo::ByteSize, Qt::Uninitialized);
+    const qint64 At = FStream ? FStream->Position() : 0;
+    ReadChecked(Bytes.data(), Bytes.size(), "a printer-info record");
+    TZelByteReader R(Bytes, At, QStringLiteral("a printer-info record"));
+    return TZelFilePrinterInfo::Read(R);
+}
+
+int TZelZelFile::ReadObjectIndex()
+{
+    const qint64 At = FStream ? FStream->Position() : 0;
+    const int Index = ReadSmallInt();
+    if (Index < 0 || Index >= int(FObjects.size()))
+        throw EReadError(QStringLiteral("A selection at offset %1 of the record stream names object %2, "
+                                        "but the object table holds %3")
+                             .arg(At)
+                             .arg(Index)
+                             .arg(FObjects.size()));
+    return Index;
+}
+
+std::vector<TPoint> TZelZelFile::ReadPoints()
+{
+    const qint64 At = FStream ? FStream->Position() : 0;
+    const int Count = ReadSmallInt();
+    const qint64 Remaining = FStream->Size() - FStream->Position();
+    if (Count < 0 || qint64(Count) * 8 > Remaining)
+        throw EReadError(QStringLiteral("Bad point count %1 at offset %2 of the record stream: "
+                                        "%3 bytes remain")
+                             .arg(Count)
+                             .arg(At)
+                             .arg(Remaining));
+    QByteArray Bytes(qsizetype(Count) * 8, Qt::Uninitialized);
+    ReadChecked(Bytes.data(), Bytes.size(), "the points of a polygon");
+    std::vector<TPoint> Points(static_cast<std::size_t>(Count));
+    for (int I = 0; I < Count; ++I)
+        Points[std::size_t(I)] = {qFromLittleEndian<qint32>(Bytes.constData() + I * 8),
+                                  qFromLittleEndian<qint32>(Bytes.constData() + I * 8 + 4)};
+    return Points;
+}
+
+// --- checking records ---------------------------------------------------------------------
+
+void TZelZelFile::CheckRecord(quint16 Code)
+{
+    const qint64 At = FStream ? FStream->Position() - 2 : 0;
+    const auto CheckRange = [At](int Value, int Max, const char* What) {
+        if (Value < 0 || Value > Max)
+            throw EReadError(QStringLiteral("Unknown %1 %2 in the record at offset %3 of the record stream")
+                                 .arg(QString::fromLatin1(What))
+                                 .arg(Value)
+                                 .arg(At));
+    };
+    const auto Skip = [this](int Count) {
+        for (int I = 0; I < Count; ++I)
+            ReadWord();
+    };
+    TMemoryStream Blob;
+    switch (Code) {
+    case zrcSelectObject: ReadObjectIndex(); break;
+    case zrcPageStart:
+    case zrcPageEnd: break;
+    case zrcSetTextAlign: ReadWord(); break;
+    case zrcTextout: Skip(2); ReadString(); break;
+    case zrcMoveTo:
+    case zrcLineTo: Skip(2); break;
+    case zrcPTextout: Skip(2); ReadPChar(); break;
+    case zrcExtTextout: Skip(3); ReadRect(); ReadPChar(); break;
+    case zrcTextRect: ReadRect(); Skip(2); ReadString(); break;
+    case zrcFillRect: ReadRect(); break;
+    case zrcRectangle:
+    case zrcEllipse: Skip(4); break;
+    case zrcRoundRect: Skip(6); break;
+    case zrcDraw: Skip(3); ReadStream(Blob); break;
+    case zrcStretchDraw: ReadRect(); ReadWord(); ReadStream(Blob); break;
+    case zrcShadeRect: ReadRect(); CheckRange(ReadSmallInt(), 6, "shade"); break;
+    case zrcSetBkColor: ReadLongInt(); break;
+    case zrcTextJustify:
+        ReadRect();
+        Skip(2);
+        ReadString();
+        ReadBoolean();
+        if (HasJustifyFullRect(Version()))
+            ReadRect();
+        break;
+    case zrcDrawBitmap: Skip(2); ReadStream(Blob); break;
+    case zrcStretchDrawBitmap: ReadRect(); ReadStream(Blob); break;
+    case zrcRtfDraw: {
+        const qint32 Length = ReadLongInt();
+        ReadRect();
+        ReadBoolean();
+        ReadLongInt();
+        ReadLongInt();
+        ReadStream(Blob);
+        if (qint64(Length) != RtfRecordFixedBytes + Blob.Size())
+            throw EReadError(QStringLiteral("The rich-text record at offset %1 of the record stream gives "
+                                            "length %2, but holds %3 bytes")
+                                 .arg(At)
+                                 .arg(Length)
+                                 .arg(RtfRecordFixedBytes + Blob.Size()));
+        break;
+    }
+    case zrcDrawCheckBox:
+        ReadRect();
+        CheckRange(ReadSmallInt(), 1, "check style");
+        ReadLongInt();
+        ReadSmallInt();
+        break;
+    case zrcDrawShapeType:
+        CheckRange(ReadSmallInt(), 2, "shape");
+        for (int I = 0; I < 8; ++I)
+            ReadLongInt();
+        break;
+    case zrcPolyDrawType:
+        CheckRange(ReadSmallInt(), 1, "polygon kind");
+        ReadPoints();
+        break;
+    case zrc3of9Barcode:
+    case zrc2of5Barcode:
+        Skip(6);
+        ReadBoolean();
+        ReadBoolean();
+        ReadString();
+        break;
+    case zrcPrinterInfo: ReadPrinterInfo(); break;
+    case zrcPrinterSetup: {
+        TZelPrinterSetup Settings;
+        Settings.ReadFromStream(*FStream);
+        break;
+    }
+    default:
+        throw EReadError(QStringLiteral("Unknown record code %1 at offset %2 of the record stream")
+                             .arg(Code)
+                             .arg(At));
+    }
+}
+
+void TZelZelFile::CheckPage(int Page)
+{
+    if (Page < 1 || Page > PageCount())
+        throw ERangeError(QStringLiteral("Page %1 does not exist; the page file has %2 pages")
+                              .arg(Page)
+                              .arg(PageCount()));
+    TPositionKeeper Keeper(*FStream);
+    FStream->SetPosition(FPages[std::size_t(Page - 1)].Pos);
+    while (FStream->Position() < FStream->Size()) {
+        const quint16 Code = ReadType();
+        if (Code == zrcPageEnd)
+            break;
+        CheckRecord(Code);
+    }
+}
+
+// --- pages ----------------------------------------------------------------------------------
+
+bool TZelZelFile::GetPagePrinterInfo(TZelPrinterSetup& Settings, int Page)
+{
+    // While recording, the last page is incomplete and its settings may still change.
+    const int Complete = FRunning ? PageCount() - 1 : PageCount();
+    if (!FStream || Complete < 1) {
+        Settings.Assign(FZelPrinterSetup);
+        return false;
+    }
+    Page = std::clamp(Page, 1, Complete);
+    TPositionKeeper Keeper(*FStream);
+    FStream->SetPosition(FPages[std::size_t(Page - 1)].Pos);
+    switch (ReadType()) {
+    case zrcPrinterInfo:
+        Settings.SetPrintInfo(ReadPrinterInfo());
+        return true;
+    case zrcPrinterSetup:
+        return Settings.ReadFromStream(*FStream);
+    default:
+        return false;
+    }
+}
+
+void TZelZelFile::Clear()
+{
+    TZelFile::Clear();
+    FCurrFont = FCurrPen = FCurrBrush = -1;
+    FLastFont = FLastPen = FLastBrush = -1;
+    FObjects.clear();
+    FObjectIndex.clear();
+    FUserStream.Clear();
+}
+
+// --- saving ---------------------------------------------------------------------------------
+
+void TZelZelFile::SaveToFile(const QString& FileName)
+{
+    if (FRunning)
+        return;
+    TAtomicFileStream File(FileName);
+    WriteFile(File);
+    File.Commit();
+}
+
+void TZelZelFile::SaveToStream(TStream& SaveStream)
+{
+    if (FRunning)
+        return;
+    WriteFile(SaveStream);
+}
+
+// Writes the file in the layout of the page file's version: a loaded file of an older
+// version keeps its layout, because its records are copied as they are.
+void TZelZelFile::WriteFile(TStream& Out)
+{
+    CheckStreamLimit();
+    const float FileVersion = Version();
+    const bool Ansi = IsAnsiVersion(FileVersion);
+    FZelFileHeader.SetDescriptionText(FDescription);
+    FZelFileInfo.Pages = qint32(FPages.size());
+    FZelFileInfo.Objects = quint16(FObjects.size());
+
+    // Everything before the record stream is composed first, so that the header
+    // carries the record stream's offset when it is written.
+    TMemoryStream Head;
+    TZelBytes Bytes(Ansi ? TZelAnsiFileHeader::ByteSize : TZelFileHeader::ByteSize);
+    TZelByteWriter W(Bytes);
+    const auto Flush = [&] {
+        Head.WriteBuffer(Bytes.Data(), Bytes.Size());
+        Bytes.Clear();
+    };
+    FZelFileInfo.Write(W);
+    if (HasPrinterInfoHeader(FileVersion)) {
+        TZelFilePrinterInfo Info;
+        FDocumentPrinterSetup.GetPrintInfo(Info);
+        Info.Write(W);
+        if (!HasCollatedCopies(FileVersion))
+            Bytes.Chop(1);
+        Flush();
+    } else {
+        Flush();
+        FDocumentPrinterSetup.WriteToStream(Head);
+    }
+    W.LongInt(CheckedLength(FUserStream.Size(), "The application data"));
+    W.Bytes(FUserStream.Memory(), qsizetype(FUserStream.Size()));
+    for (const TZelPagePosition& Page : FPages)
+        W.LongInt(Page.Pos);
+    for (const TZelZelFileObject& Object : FObjects)
+        Object.Write(W, Ansi);
+    Flush();
+
+    FZelFileHeader.HeaderLen = CheckedLength(Head.Size(), "The file header");
+    if (Ansi) {
+        TZelAnsiFileHeader Header;
+        Header.Name = FZelFileHeader.Name;
+        Header.Key = FZelFileHeader.Key;
+        Header.Version = FZelFileHeader.Version;
+        Header.HeaderLen = FZelFileHeader.HeaderLen;
+        Header.SetDescriptionText(FDescription);
+        Header.Write(W);
+    } else {
+        FZelFileHeader.Write(W);
+    }
+    Head.SetPosition(0);
+    Flush();
+
+    Out.WriteBuffer(Head.Memory(), Head.Size());
+    if (FStream && FStream->Size() > 0) {
+        TPositionKeeper Keeper(*FStream);
+        FStream->SetPosition(0);
+        Out.CopyFrom(*FStream, FStream->Size());
+    }
+}
+
+// --- loading --------------------------------------------------------------------------------
+
+void TZelZelFile::LoadFromFile(const QString& FileName)
+{
+    TFileStream File(FileName, fmOpenRead);
+    LoadFromStream(File);
+}
+
+void TZelZelFile::LoadFromStream(TStream& LoadStream)
+{
+    Clear();
+    try {
+        LoadParts(LoadStream);
+    } catch (...) {
+        // Nothing of the malformed file stays, not even its version.
+        Clear();
+        FZelFileHeader = TZelFileHeader();
+        FDescription.clear();
+        throw;
+    }
+    FPercentDone = 100;
+}
+
+void TZelZelFile::LoadParts(TStream& S)
+{
+    S.SetPosition(0);
+    // Name, Key and Version decide which header follows.
+    float FileVersion;
+    {
+        const QByteArray Start = ReadPart(S, 15, QStringLiteral("the file header"));
+        TZelByteReader R(Start, 0, QStringLiteral("the file header"));
+        R.Bytes(FZelFileHeader.Name.data(), 3);
+        if (R.LongInt() != ZelFileKey)
+            throw EReadError(QStringLiteral("ERROR: not an ZEL file"));
+        FileVersion = R.Single();
+        // NaN fails this test too.
+        if (!(FileVersion > 0.0f && FileVersion <= ZelFileVersion))
+            throw EReadError(QStringLiteral("This ZEL File Version is not supported"));
+    }
+    S.SetPosition(0);
+    const bool Ansi = IsAnsiVersion(FileVersion);
+    if (Ansi) {
+        const QByteArray Bytes = ReadPart(S, TZelAnsiFileHeader::ByteSize, QStringLiteral("the file header"));
+        TZelByteReader R(Bytes, 0, QStringLiteral("the file header"));
+        const TZelAnsiFileHeader Header = TZelAnsiFileHeader::Read(R);
+        FZelFileHeader.Name = Header.Name;
+        FZelFileHeader.Key = Header.Key;
+        FZelFileHeader.Version = Header.Version;
+        FZelFileHeader.HeaderLen = Header.HeaderLen;
+        FZelFileHeader.SetDescriptionText(Header.DescriptionText());
+    } else {
+        const QByteArray Bytes = ReadPart(S, TZelFileHeader::ByteSize, QStringLiteral("the file header"));
+        TZelByteReader R(Bytes, 0, QStringLiteral("the file header"));
+        FZelFileHeader = TZelFileHeader::Read(R);
+    }
+    FDescription = FZelFileHeader.DescriptionText();
+
+    {
+        const qint64 At = S.Position();
+        TZelByteReader R(ReadPart(S, TZelFileInfo::ByteSize, QStringLiteral("the file info")), At,
+                         QStringLiteral("the file info"));
+        FZelFileInfo = TZelFileInfo::Read(R);
+    }
+    if (FZelFileInfo.Objects > MaxObjects)
+        throw EReadError(QStringLiteral("The page file names %1 fonts, pens and brushes; at most %2 are possible")
+                             .arg(FZelFileInfo.Objects)
+                             .arg(MaxObjects));
+
+    if (HasPrinterInfoHeader(FileVersion)) {
+        const bool Collated = HasCollatedCopies(FileVersion);
+        const qint64 At = S.Position();
+        const QString What = QStringLiteral("the printer settings");
+        TZelByteReader R(ReadPart(S, Collated ? TZelFilePrinterInfo::ByteSize : TZelFilePrinterInfo::ByteSizeBelow30, What),
+                         At, What);
+        FZelFilePrinterInfo = TZelFilePrinterInfo::Read(R, Collated);
+        FZelPrinterSetup.SetPrintInfo(FZelFilePrinterInfo);
+    } else {
+        const qint64 At = S.Position();
+        TZelByteReader R(ReadPart(S, 2, QStringLiteral("the printer settings")), At, {});
+        const quint16 Code = R.Word();
+        if (Code != zrcPrinterSetup)
+            throw EReadError(QStringLiteral("Expected the printer settings (code %1) at offset %2 of the page file, "
+                                            "found code %3")
+                                 .arg(int(zrcPrinterSetup))
+                                 .arg(At)
+                                 .arg(Code));
+        FZelPrinterSetup.ReadFromStream(S);
+    }
+    FDocumentPrinterSetup.Assign(FZelPrinterSetup);
+
+    {
+        const qint64 At = S.Position();
+        TZelByteReader R(ReadPart(S, 4, QStringLiteral("the application data")), At, {});
+        const qint32 Count = R.LongInt();
+        const qint64 Remaining = S.Size() - S.Position();
+        if (Count < 0 || Count > Remaining)
+            throw EReadError(QStringLiteral("Bad length %1 of the application data at offset %2 of the page file: "
+                                            "%3 bytes remain")
+                                 .arg(Count)
+                                 .arg(At)
+                                 .arg(Remaining));
+        if (Count > 0)
+            FUserStream.CopyFrom(S, Count);
+        FUserStream.SetPosition(0);
+    }
+
+    {
+        const qint64 At = S.Position();
+        const qint64 Remaining = S.Size() - At;
+        if (FZelFileInfo.Pages < 0 || qint64(FZelFileInfo.Pages) * 4 > Remaining)
+            throw EReadError(QStringLiteral("Bad page count %1 at offset 4 of the file info: the page table at "
+                                            "offset %2 cannot hold it, %3 bytes remain")
+                                 .arg(FZelFileInfo.Pages)
+                                 .arg(At)
+                                 .arg(Remaining));
+        const QByteArray Table = ReadPart(S, qint64(FZelFileInfo.Pages) * 4, QStringLiteral("the page table"));
+        TZelByteReader R(Table, At, QStringLiteral("the page table"));
+        FPages.resize(std::size_t(FZelFileInfo.Pages));
+        for (TZelPagePosition& Page : FPages)
+            Page.Pos = R.LongInt();
+    }
+
+    for (int I = 0; I < FZelFileInfo.Objects; ++I) {
+        const qint64 At = S.Position();
+        const QString What = QStringLiteral("object %1 of the object table").arg(I);
+        QByteArray Entry = ReadPart(S, 2, What);
+        const quint16 Kind = qFromLittleEndian<quint16>(Entry.constData());
+        const int BodySize = ObjectBodySize(Kind, Ansi);
+        if (BodySize < 0)
+            throw EReadError(QStringLiteral("Unknown kind %1 of %2 at offset %3 of the page file")
+                                 .arg(Kind)
+                                 .arg(What)
+                                 .arg(At));
+        Entry += ReadPart(S, BodySize, What);
+        TZelByteReader R(Entry, At, What);
+        FObjects.push_back(TZelZelFileObject::Read(R, Ansi));
+    }
+
+    if (S.Position() != FZelFileHeader.HeaderLen)
+        throw EReadError(QStringLiteral("The header places the records at offset %1, but they start at offset %2")
+                             .arg(FZelFileHeader.HeaderLen)
+                             .arg(S.Position()));
+    const qint64 RecordsSize = S.Size() - S.Position();
+    if (RecordsSize > MaxStreamSize)
+        throw EReadError(QStringLiteral("The records of the page file take %1 bytes; at most 2 GiB are possible")
+                             .arg(RecordsSize));
+    for (std::size_t I = 0; I < FPages.size(); ++I) {
+        const qint32 Pos = FPages[I].Pos;
+        if (Pos < 0 || Pos >= RecordsSize || (I > 0 && Pos <= FPages[I - 1].Pos))
+            throw EReadError(QStringLiteral("Page %1 starts at offset %2, which is %3")
+                                 .arg(I + 1)
+                                 .arg(Pos)
+                                 .arg(Pos < 0 || Pos >= RecordsSize
+                                          ? QStringLiteral("outside the %1 bytes of records").arg(RecordsSize)
+                                          : QStringLiteral("not after page %1 at offset %2").arg(I).arg(FPages[I - 1].Pos)));
+    }
+    FStream = std::make_unique<TZelStream>();
+    if (RecordsSize > 0)
+        FStream->CopyFrom(S, RecordsSize);
+}
+
+} // namespace kiv

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/classes/Streams.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace kiv {
+
+/// Memory limit in bytes that every new TZelStream takes as its MaxMemUsage.
+extern int ZelMaximumMemoryUsage;
+
+/// The record stream of a page file: one seekable stream whose newest bytes stay in
+/// memory and whose older bytes move to a temporary file once the memory part grows
+/// past MaxMemUsage. Reads inside the file part go through a read window of at least
+/// 10000 bytes. The temporary file ("Zel" prefix, user's temporary folder, readable by
+/// the owner only) is deleted by Clear and when the stream is destroyed.
+class TZelStream : public TStream {
+public:
+    TZelStream();
+    ~TZelStream() override;
+
+    /// Copies up to Count bytes and advances by the number copied.
+    qint64 Read(void* Buffer, qint64 Count) override;
+    /// Writes Count bytes at the position; raises EWriteError when the temporary file
+    /// cannot take them.
+    qint64 Write(const void* Buffer, qint64 Count) override;
+    /// Moves the position within [0, Size()]; raises EStreamError outside that range.
+    qint64 Seek(qint64 Offset, TSeekOrigin Origin) override;
+    qint64 Position() const override { return FStreamPos; }
+    qint64 Size() const override { return FStreamSize; }
+
+    /// Empties the stream and deletes its temporary file.
+    void Clear();
+
+    int MaxMemUsage() const { return FMaxMemUsage; }
+    void SetMaxMemUsage(int Value) { FMaxMemUsage = Value; }
+
+    /// Full name of the temporary file; empty while the stream has not spilled.
+    QString TempFileName() const { return FTempFileName; }
+    /// Number of leading bytes of the stream that lie in the temporary file.
+    qint64 FileStreamSize() const { return FFileStreamSize; }
+
+private:
+    TFileStream& GetFileStream();
+    void Update();
+    void DumpToFile();
+    qint64 ReadFromFilePart(void* Buffer, qint64 Count);
+    qint64 WriteToFilePart(const void* Buffer, qint64 Count);
+
+    TMemoryStream FMemoryStream;          // bytes [FFileStreamSize, FStreamSize)
+    std::unique_ptr<TFileStream> FFileStream; // bytes [0, FFileStreamSize)
+    QString FTempFileName;
+    qint64 FStreamPos = 0;
+    qint64 FStreamSize = 0;
+    int FMaxMemUsage;
+    qint64 FFileStreamSize = 0;
+    QByteArray FBuffer; // read window: file bytes [FBufferStart, FBufferEnd)
+    qint64 FBufferStart = 0;
+    qint64 FBufferEnd = 0;
+};
+
+} // namespace kiv

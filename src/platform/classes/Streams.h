@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class QFileDevice;
+class QSaveFile;
+
+namespace kiv {
+
+/// Where a Seek offset counts from.
+enum TSeekOrigin : quint8 { soBeginning, soCurrent, soEnd };
+
+/// Abstract byte stream with 64-bit positions. Read and Write move as many bytes as
+/// they can and return that count; ReadBuffer and WriteBuffer move all or raise.
+class TStream {
+public:
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+    virtual ~TStream();
+
+    /// Copies up to Count bytes from the current position into Buffer and advances
+    /// by the number copied, which it returns (0 at the end of the stream).
+    virtual qint64 Read(void* Buffer, qint64 Count) = 0;
+    /// Writes Count bytes at the current position and returns how many were written.
+    virtual qint64 Write(const void* Buffer, qint64 Count) = 0;
+    /// Moves the position and returns the new one. Raises EStreamError for a
+    /// position the stream cannot take (negative, or beyond what the stream allows).
+    virtual qint64 Seek(qint64 Offset, TSeekOrigin Origin) = 0;
+    /// The current position.
+    virtual qint64 Position() const = 0;
+    /// The number of bytes in the stream.
+    virtual qint64 Size() const = 0;
+    /// Truncates or extends the stream; raises EStreamError where that is not possible.
+    virtual void SetSize(qint64 NewSize);
+
+    void SetPosition(qint64 Pos) { Seek(Pos, soBeginning); }
+
+    /// Reads exactly Count bytes; raises EReadError naming the position otherwise.
+    void ReadBuffer(void* Buffer, qint64 Count);
+    /// Writes exactly Count bytes; raises EWriteError naming the position otherwise.
+    void WriteBuffer(const void* Buffer, qint64 Count);
+    /// Reads exactly Count bytes into a new byte array (EReadError when short).
+    QByteArray ReadBytes(qint64 Count);
+    void WriteBytes(const QByteArray& Bytes) { WriteBuffer(Bytes.constData(), Bytes.size()); }
+
+    /// Copies Count bytes from Source's position to this stream. Count 0 copies the
+    /// whole of Source from its beginning. Returns the number of bytes copied.
+    qint64 CopyFrom(TStream& Source, qint64 Count);
+
+protected:
+    TStream(TStream&&) = default;
+    TStream& operator=(TStream&&) = default;
+
+    /// The position a Seek asks for; raises EStreamError when it is negative or does
+    /// not fit 64 bits. Upper bounds are each stream's own.
+    static qint64 SeekTarget(qint64 Offset, TSeekOrigin Origin, qint64 Current, qint64 Size);
+};
+
+/// A stream held in memory; positions beyond the end are allowed, a write there fills
+/// the gap with zero bytes.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    /// Takes over Other's bytes and position; Other is left empty.
+    TMemoryStream(TMemoryStream&& Other) noexcept;
+    TMemoryStream& operator=(TMemoryStream&& Other) noexcept;
+
+    qint64 Read(void* Buffer, qint64 Count) override;
+    qint64 Write(const void* Buffer, qint64 Count) override;
+    qint64 Seek(qint64 Offset, TSeekOrigin Origin) override;
+    qint64 Position() const override { return FPosition; }
+    qint64 Size() const override { return FSize; }
+    void SetSize(qint64 NewSize) override;
+
+    /// Empties the stream and sets the position to 0.
+    void Clear();
+    /// The stream's bytes (Size() of them); valid until the next write or resize.
+    const char* Memory() const { return FData.constData(); }
+    char* Memory() { return FData.data(); }
+    /// A copy of the stream's bytes.
+    QByteArray Bytes() const { return FData.left(FSize); }
+
+    /// Replaces the contents with the whole of Stream; the position becomes 0.
+    void LoadFromStream(TStream& Stream);
+    /// Writes the whole contents to Stream at its position.
+    void SaveToStream(TStream& Stream) const;
+    void LoadFromFile(const QString& FileName);
+    /// Writes the contents to a file atomically (see TAtomicFileStream).
+    void SaveToFile(const QString& FileName) const;
+
+private:
+    void Reserve(qint64 Capacity);
+
+    QByteArray FData; // capacity; only the first FSize bytes belong to the stream
+    qint64 FSize = 0;
+    qint64 FPosition = 0;
+};
+
+/// How TFileStream opens a file by name.
+enum TFileMode : quint8 {
+    fmCreate,       ///< create or truncate, read and write
+    fmOpenRead,     ///< existing file, read only
+    fmOpenWrite,    ///< existing file, write only
+    fmOpenReadWrite ///< existing file, read and write
+};
+
+/// A stream over a file. Unbuffered, so that every failed read or write shows at once.
+class TFileStream : public TStream {
+public:
+    /// Opens FileName; raises EFCreateError (fmCreate) or EFOpenError naming the file
+    /// and the reason.
+    TFileStream(const QString& FileName, TFileMode Mode);
+    /// Takes over a file device that is already open (for example a temporary file).
+    explicit TFileStream(std::unique_ptr<QFileDevice> File);
+    ~TFileStream() override;
+
+    qint64 Read(void* Buffer, qint64 Count) override;
+    qint64 Write(const void* Buffer, qint64 Count) override;
+    qint64 Seek(qint64 Offset, TSeekOrigin Origin) override;
+    qint64 Position() const override;
+    qint64 Size() const override;
+    void SetSize(qint64 NewSize) override;
+
+    QString FileName() const;
+
+protected:
+    QFileDevice& File() const { return *FFile; }
+
+private:
+    std::unique_ptr<QFileDevice> FFile;
+};
+
+/// Writes a file atomically: the bytes go to a temporary file in the target's folder,
+/// which Commit renames to the target. Destroyed without Commit, the temporary file is
+/// removed and the target is left as it was. Write only.
+class TAtomicFileStream : public TFileStream {
+public:
+    /// Raises EFCreateError naming the file when the temporary file cannot be made.
+    explicit TAtomicFileStream(const QString& FileName);
+    ~TAtomicFileStream() override;
+
+    /// Always 0: the stream is write only.
+    qint64 Read(void* Buffer, qint64 Count) override;
+    /// Flushes and renames to the target; raises EWriteError naming the file and the
+    /// reason when any write failed or the rename did not happen.
+    void Commit();
+
+private:
+    QSaveFile& SaveFile() const;
+    QString FTarget;
+};
+
+} // namespace kiv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/classes/Component.h"
+#include "platform/db/DataLink.h"
+
+#include <vector>
+
+namespace kiv {
+
+class TDataSet;
+
+/// Connects data links (report variables, detail queries, bands) to a dataset. The
+/// links hear of the dataset's opening, closing and moves while the source is Enabled.
+class TDataSource : public TComponent {
+    KIV_PERSISTENT(TDataSource, TComponent)
+public:
+    explicit TDataSource(TComponent* AOwner = nullptr);
+    ~TDataSource() override;
+
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* Value);
+    /// A disabled source tells its links that the dataset is inactive.
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+
+    /// True when the source is enabled and its dataset is open.
+    bool IsLinkedActive() const;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TDataSet;
+    friend class TDataLink;
+    void AddDataLink(TDataLink* Link);
+    void RemoveDataLink(TDataLink* Link);
+    void UpdateLinkStates();
+    void DataEvent(TDataEvent Event, TField* Field);
+
+    TDataSet* FDataSet = nullptr;
+    bool FEnabled = true;
+    std::vector<TDataLink*> FDataLinks;
+};
+
+} // namespace kiv

@@ -1,0 +1,27 @@
+#include "platform/forms/Screen.h"
+
+#include "platform/rtl/Rounding.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kiv {
+
+int TScreen::PixelsPerInch() const
+{
+    constexpr int NoDisplayPixelsPerInch = 96;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return NoDisplayPixelsPerInch;
+    const QScreen* Primary = QGuiApplication::primaryScreen();
+    if (!Primary)
+        return NoDisplayPixelsPerInch;
+    return Round(Primary->logicalDotsPerInch());
+}
+
+TScreen& Screen()
+{
+    static TScreen Instance;
+    return Instance;
+}
+
+} // namespace kiv

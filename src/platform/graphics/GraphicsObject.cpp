@@ -1,0 +1,15 @@
+#include "platform/graphics/GraphicsObject.h"
+
+#include "platform/classes/PropertyTable.h"
+
+namespace kiv {
+
+KIV_PROPERTIES(TGraphicsObject, P) {}
+
+void TGraphicsObject::Changed()
+{
+    if (FOnChange)
+        FOnChange(this);
+}
+
+} // namespace kiv

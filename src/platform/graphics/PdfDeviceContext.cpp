@@ -1,0 +1,152 @@
+#include "platform/graphics/PdfDeviceContext.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <cmath>
+
+namespace kiv {
+
+namespace {
+
+int CheckedResolution(int Resolution)
+{
+    if (Resolution < 72 || Resolution > 4800)
+        throw ERangeError(QStringLiteral("A PDF resolution of %1 pixels per inch is outside 72 to 4800")
+                              .arg(Resolution));
+    return Resolution;
+}
+
+// The sheet in inches from the unit the page size is defined in, since Qt rounds the
+// sizes it converts (A4 would come out as 8.27 x 11.69 inches).
+QSizeF SheetInches(const QPageLayout& Layout)
+{
+    const QPageSize Size = Layout.pageSize();
+    QSizeF Inches;
+    switch (Size.definitionUnits()) {
+    case QPageSize::Millimeter: Inches = Size.definitionSize() / 25.4; break;
+    case QPageSize::Point: Inches = Size.definitionSize() / 72; break;
+    case QPageSize::Inch: Inches = Size.definitionSize(); break;
+    default: Inches = Size.size(QPageSize::Inch); break;
+    }
+    return Layout.orientation() == QPageLayout::Landscape ? Inches.transposed() : Inches;
+}
+
+TDeviceCaps SheetCaps(const QPageLayout& Layout, int Resolution)
+{
+    const QSizeF Inches = SheetInches(Layout);
+    return TDeviceCaps::Printer(int(std::lround(Inches.width() * Resolution)),
+                                int(std::lround(Inches.height() * Resolution)), Resolution, Resolution);
+}
+
+} // namespace
+
+TPdfDeviceContext::TPdfDeviceContext(QString FileName, int Resolution)
+    : TPainterDeviceContext(TDeviceCaps{}, false),
+      FFileName(std::move(FileName)),
+      FResolution(CheckedResolution(Resolution)),
+      FLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))
+{
+    SetCaps(SheetCaps(FLayout, FResolution));
+}
+
+TPdfDeviceContext::~TPdfDeviceContext()
+{
+    Discard();
+}
+
+void TPdfDeviceContext::SetPageLayout(const QPageSize& Size, QPageLayout::Orientation Orientation)
+{
+    FLayout = QPageLayout(Size, Orientation, QMarginsF(0, 0, 0, 0));
+    if (!FInPage)
+        SetCaps(SheetCaps(FLayout, FResolution));
+}
+
+bool TPdfDeviceContext::DoStartDoc(const QString& Title)
+{
+    if (FFile)
+        return false;
+    auto File = std::make_unique<QSaveFile>(FFileName);
+    if (!File->open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Cannot create the PDF file \"%1\": %2").arg(FFileName, File->errorString()));
+    FFile = std::move(File);
+    FWriter = std::make_unique<QPdfWriter>(FFile.get());
+    FWriter->setResolution(FResolution);
+    FWriter->setTitle(Title);
+    FWriter->setCreator(QStringLiteral("Kiv Report"));
+    FPages = 0;
+    return true;
+}
+
+void TPdfDeviceContext::ApplyLayout()
+{
+    FWriter->setPageLayout(FLayout);
+    SetCaps(SheetCaps(FLayout, FResolution));
+}
+
+bool TPdfDeviceContext::DoStartPage()
+{
+    if (!FWriter || FInPage)
+        return false;
+    ApplyLayout();
+    if (FPages == 0)
+        BeginPaint(FWriter.get());
+    else
+        FWriter->newPage();
+    if (!Painting()) {
+        Discard();
+        throw EWriteError(QStringLiteral("Cannot draw on the PDF file \"%1\"").arg(FFileName));
+    }
+    FInPage = true;
+    ++FPages;
+    return true;
+}
+
+bool TPdfDeviceContext::DoEndPage()
+{
+    if (!FInPage)
+        return false;
+    FInPage = false;
+    SetCaps(SheetCaps(FLayout, FResolution));
+    return true;
+}
+
+bool TPdfDeviceContext::DoEndDoc()
+{
+    if (!FWriter)
+        return false;
+    FInPage = false;
+    if (FPages == 0) {
+        Discard();
+        return false;
+    }
+    EndPaint();
+    FWriter.reset();
+    const bool Written = FFile->commit();
+    const QString Error = FFile->errorString();
+    FFile.reset();
+    if (!Written)
+        throw EWriteError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(FFileName, Error));
+    return true;
+}
+
+bool TPdfDeviceContext::DoAbortDoc()
+{
+    if (!FWriter)
+        return false;
+    Discard();
+    return true;
+}
+
+void TPdfDeviceContext::Discard()
+{
+    EndPaint();
+    FWriter.reset();
+    if (FFile) {
+        FFile->cancelWriting();
+        FFile.reset();
+    }
+    FInPage = false;
+}
+
+} // namespace kiv

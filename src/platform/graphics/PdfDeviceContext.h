@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/graphics/PainterDeviceContext.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <memory>
+
+class QPdfWriter;
+class QSaveFile;
+
+namespace kiv {
+
+/// A device context that writes a PDF file and reports itself as a raster printer at
+/// its resolution. Fonts are embedded, so text stays selectable. The file appears
+/// only when EndDoc succeeds; until then it is written under a temporary name.
+class TPdfDeviceContext : public TPainterDeviceContext {
+public:
+    /// Resolution in pixels per inch, 72 to 4800.
+    explicit TPdfDeviceContext(QString FileName, int Resolution = 600);
+    /// An unfinished document is abandoned; no file is left behind.
+    ~TPdfDeviceContext() override;
+
+    /// The sheet of the next page to start and of those after it. Between pages the
+    /// sheet may change as a printer's would; within a page it takes effect at the next
+    /// StartPage. The capabilities (PHYSICALWIDTH ...) follow the sheet of the page.
+    void SetPageLayout(const QPageSize& Size, QPageLayout::Orientation Orientation);
+    /// Pages started so far in the current document.
+    int PageCount() const { return FPages; }
+
+protected:
+    /// Raises EFCreateError when the file cannot be created.
+    bool DoStartDoc(const QString& Title) override;
+    bool DoStartPage() override;
+    bool DoEndPage() override;
+    /// Raises EWriteError when the file cannot be written. A document without a page
+    /// is not a PDF file: it answers false and writes nothing.
+    bool DoEndDoc() override;
+    bool DoAbortDoc() override;
+
+private:
+    void ApplyLayout();
+    void Discard();
+
+    QString FFileName;
+    int FResolution;
+    QPageLayout FLayout;
+    std::unique_ptr<QSaveFile> FFile;
+    std::unique_ptr<QPdfWriter> FWriter;
+    bool FInPage = false;
+    int FPages = 0;
+};
+
+} // namespace kiv

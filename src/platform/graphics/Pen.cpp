@@ -1,0 +1,59 @@
+#include "platform/graphics/Pen.h"
+
+#include "platform/classes/PropertyTable.h"
+
+namespace kiv {
+
+KIV_DEFINE_ENUM_INFO(TPenStyle, psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear,
+                     psInsideFrame, psUserStyle, psAlternate)
+KIV_DEFINE_ENUM_INFO(TPenMode, pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot,
+                     pmMaskPenNot, pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask,
+                     pmNotMask, pmXor, pmNotXor)
+
+KIV_PROPERTIES(TPen, P)
+{
+    P.Color("Color", ColorIdents(), &TPen::Color, &TPen::SetColor, clBlack);
+    P.Enum("Mode", &TPen::Mode, &TPen::SetMode, pmCopy);
+    P.Enum("Style", &TPen::Style, &TPen::SetStyle, psSolid);
+    P.Integer("Width", &TPen::Width, &TPen::SetWidth, 1);
+}
+
+TPen::TPen() = default;
+TPen::~TPen() = default;
+
+void TPen::Assign(const TPersistent* Source)
+{
+    AssignAs<TPen>(Source, [this](const TPen& Pen) {
+        FColor = Pen.FColor;
+        FWidth = Pen.FWidth;
+        FStyle = Pen.FStyle;
+        FMode = Pen.FMode;
+    });
+}
+
+bool TPen::operator==(const TPen& Other) const
+{
+    return FColor == Other.FColor && FWidth == Other.FWidth && FStyle == Other.FStyle && FMode == Other.FMode;
+}
+
+void TPen::SetColor(TColor Value)
+{
+    Change(FColor, Value);
+}
+
+void TPen::SetWidth(int Value)
+{
+    Change(FWidth, Value);
+}
+
+void TPen::SetStyle(TPenStyle Value)
+{
+    Change(FStyle, Value);
+}
+
+void TPen::SetMode(TPenMode Value)
+{
+    Change(FMode, Value);
+}
+
+} // namespace kiv

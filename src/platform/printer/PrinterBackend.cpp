@@ -1,0 +1,7 @@
+#include "platform/printer/PrinterBackend.h"
+
+namespace kiv {
+
+TPrinterBackend::~TPrinterBackend() = default;
+
+} // namespace kiv

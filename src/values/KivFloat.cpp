@@ -1,0 +1,12 @@
+#include "values/KivFloat.h"
+
+namespace kiv {
+
+TKivFloat::TKivFloat() : TKivCalcData(dtypeFloat) {}
+
+QString TKivFloat::ClassName() const
+{
+    return QStringLiteral("TKivFloat");
+}
+
+} // namespace kiv

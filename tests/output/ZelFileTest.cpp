@@ -1,0 +1,534 @@
+#include "output/ZelFile.h"
+
+#include "output/ZelFileFixtures.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace kiv;
+using namespace kiv::testing;
+
+namespace {
+
+// The printer-settings record of a fresh setup: code 101, length 16, tags 0, 1, 6, 9.
+const char* const FreshBlockHex = "6500 10000000 0000 0100 0100 0100 0600 0100 0900 0100";
+constexpr int FreshBlockSize = 22;
+
+QByteArray RecordStreamBytes(TZelZelFile& F)
+{
+    const qint64 Pos = F.Stream()->Position();
+    F.Stream()->SetPosition(0);
+    QByteArray Bytes = F.Stream()->ReadBytes(F.Stream()->Size());
+    F.Stream()->SetPosition(Pos);
+    return Bytes;
+}
+
+std::unique_ptr<TMemoryStream> StreamOf(const QByteArray& Bytes)
+{
+    auto S = std::make_unique<TMemoryStream>();
+    S->WriteBytes(Bytes);
+    return S;
+}
+
+template <typename TError = EReadError>
+QString ErrorOf(const std::function<void()>& Action)
+{
+    try {
+        Action();
+    } catch (const TError& E) {
+        return E.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+// Each writer appends exactly the record of the file layout; the case list covers
+// every drawing record, selections and the old printer-info record.
+TEST(ZelFile, GoldenBytesOfEveryRecord)
+{
+    const auto Abc = StreamOf("abc");
+    const auto Z = StreamOf("z");
+    const auto Bm = StreamOf("BM");
+    const auto Rtf = StreamOf("{\\rtf}");
+    TZelFilePrinterInfo Info;
+    Info.Orientation = 2;
+    const QString AB = QStringLiteral("AB");
+
+    struct Case {
+        const char* Name;
+        std::function<void(TZelZelFile&)> Record;
+        const char* Expected;
+    };
+    const std::vector<Case> Cases = {
+        {"select font", [](TZelZelFile& F) { F.SetLogFont(SampleFont(QStringLiteral("Arial"))); }, "0400 0000"},
+        {"select pen", [](TZelZelFile& F) { F.SetPen(SamplePen()); }, "0400 0000"},
+        {"set text align", [](TZelZelFile& F) { F.SetTextAlign(24); }, "1400 1800"},
+        {"text out", [](TZelZelFile& F) { F.Textout(10, -2, QStringLiteral("Hi")); },
+         "1500 0a00 feff 04000000 4800 6900"},
+        {"text out empty", [](TZelZelFile& F) { F.Textout(1, 1, {}); }, "1500 0100 0100 00000000"},
+        {"move to", [](TZelZelFile& F) { F.MoveTo(1, 2); }, "1700 0100 0200"},
+        {"line to keeps the low 16 bits", [](TZelZelFile& F) { F.LineTo(70000, 3); }, "1800 7011 0300"},
+        {"counted text out", [&](TZelZelFile& F) { F.PTextout(5, 6, AB.constData(), 2); },
+         "1900 0500 0600 04000000 4100 4200"},
+        {"extended text out", [&](TZelZelFile& F) { F.ExtTextout(1, 2, 6, {3, 4, 5, 6}, AB.constData(), 1); },
+         "1a00 0100 0200 0600 0300 0400 0500 0600 02000000 4100"},
+        {"text in rectangle", [](TZelZelFile& F) { F.TextRect({1, 2, 3, 4}, 5, 6, QStringLiteral("x")); },
+         "1b00 0100 0200 0300 0400 0500 0600 02000000 7800"},
+        {"fill rectangle", [](TZelZelFile& F) { F.FillRect({1, 2, 3, 4}); }, "1c00 0100 0200 0300 0400"},
+        {"rectangle", [](TZelZelFile& F) { F.Rectangle(1, 2, 3, 4); }, "1d00 0100 0200 0300 0400"},
+        {"round rectangle", [](TZelZelFile& F) { F.RoundRect(1, 2, 3, 4, 5, 6); },
+         "1e00 0100 0200 0300 0400 0500 0600"},
+        {"ellipse", [](TZelZelFile& F) { F.Ellipse(-1, 2, 3, 4); }, "1f00 ffff 0200 0300 0400"},
+        {"draw graphic", [&](TZelZelFile& F) { F.Draw(1, 2, zgkBitmap, *Abc); },
+         "2000 0100 0200 0100 03000000 616263"},
+        {"stretch-draw graphic", [&](TZelZelFile& F) { F.StretchDraw({1, 2, 3, 4}, zgkOther, *Z); },
+         "2100 0100 0200 0300 0400 0300 01000000 7a"},
+        {"shade rectangle", [](TZelZelFile& F) { F.ShadeRect({1, 2, 3, 4}, 3); },
+         "2200 0100 0200 0300 0400 0300"},
+        {"background colour", [](TZelZelFile& F) { F.SetBkColor(0x00112233); }, "2300 33221100"},
+        {"justified text",
+         [](TZelZelFile& F) { F.TextJustify({1, 2, 3, 4}, 5, 6, QStringLiteral("j"), true, {7, 8, 9, 10}); },
+         "2500 0100 0200 0300 0400 0500 0600 02000000 6a00 01 0700 0800 0900 0a00"},
+        {"draw bitmap", [&](TZelZelFile& F) { F.DrawBitmap(1, 2, *Bm); }, "2600 0100 0200 02000000 424d"},
+        {"stretch-draw bitmap", [&](TZelZelFile& F) { F.StretchDrawBitmap({1, 2, 3, 4}, *Bm); },
+         "2700 0100 0200 0300 0400 02000000 424d"},
+        // The length counts itself and everything after it: 25 + the rich text.
+        {"rich text", [&](TZelZelFile& F) { F.RtfDraw({1, 2, 3, 4}, *Rtf, 7, 8, true); },
+         "2800 1f000000 0100 0200 0300 0400 01 07000000 08000000 06000000 7b5c7274667d"},
+        {"check box", [](TZelZelFile& F) { F.DrawCheckBox({1, 2, 3, 4}, 1, 0x0000FF, 2); },
+         "2900 0100 0200 0300 0400 0100 ff000000 0200"},
+        // All X values first, then all Y values, at full 32 bits.
+        {"arc, chord or pie", [](TZelZelFile& F) { F.DrawShapeType(2, 1, 2, 3, 4, 5, 6, 7, 70000); },
+         "2a00 0200 01000000 03000000 05000000 07000000 02000000 04000000 06000000 70110100"},
+        {"polyline", [](TZelZelFile& F) { F.PolyDrawType(1, {{1, 2}, {-3, 70000}}); },
+         "2b00 0100 0200 01000000 02000000 fdffffff 70110100"},
+        {"3 of 9 barcode",
+         [](TZelZelFile& F) { F.Print3of9Barcode(1, 2, 3, 4, 5, 6, true, false, QStringLiteral("A1")); },
+         "2c00 0100 0200 0300 0400 0500 0600 01 00 04000000 4100 3100"},
+        {"2 of 5 barcode",
+         [](TZelZelFile& F) { F.Print2of5Barcode(1, 2, 3, 4, 5, 6, false, true, QStringLiteral("9")); },
+         "2d00 0100 0200 0300 0400 0500 0600 00 01 02000000 3900"},
+        {"printer info", [&](TZelZelFile& F) { F.WritePrinterInfo(Info); },
+         "6400 0200 0000 0000000000000000 0000000000000000 0000 0000 0000 0000 0000 0000 0000 0000 01"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TZelZelFile F;
+        F.BeginDoc();
+        const qint64 Start = F.Stream()->Size();
+        ASSERT_EQ(Start, FreshBlockSize + 2);
+        C.Record(F);
+        EXPECT_EQ(RecordStreamBytes(F).mid(Start).toHex(' '), Hex(C.Expected).toHex(' '));
+    }
+}
+
+// A whole file of one page, byte for byte.
+TEST(ZelFile, GoldenBytesOfAOnePageFile)
+{
+    TZelZelFile F;
+    F.SetPixelsPerInchX(96);
+    F.SetPixelsPerInchY(96);
+    F.SetDescription(QStringLiteral("T"));
+    F.BeginDoc();
+    F.SetUserStream(*StreamOf("u"));
+    F.SetPen(SamplePen());
+    F.Textout(10, 20, QStringLiteral("Hi"));
+    F.EndDoc();
+
+    const QByteArray Expected =
+        Hex("5a454c cf8a0100 0000a040 0c010000 5400") + QByteArray(200, '\0') // header, HeaderLen 268
+        + Hex("01000000 0100 6000 6000")                                       // one page, one object
+        + Hex(FreshBlockHex)                                                   // document settings
+        + Hex("01000000 75")                                                   // user data
+        + Hex("00000000")                                                      // page table
+        + Hex("0200 ff000000 00 0100 04")                                      // the pen
+        + Hex(FreshBlockHex) + Hex("0500 0400 0000 1500 0a00 1400 04000000 4800 6900 0600");
+    EXPECT_EQ(SaveBytes(F).toHex(' '), Expected.toHex(' '));
+    EXPECT_EQ(F.PageCount(), 1);
+    EXPECT_EQ(F.ZelFileInfo().Pages, 1);
+    EXPECT_FALSE(F.Running());
+    EXPECT_EQ(F.PercentDone(), 100);
+}
+
+TEST(ZelFile, ObjectsAreStoredOnceAndReselectedOnEveryNewPage)
+{
+    TZelZelFile F;
+    F.BeginDoc();
+    F.SetLogFont(SampleFont(QStringLiteral("Arial")));
+    F.SetBrush({0x00FFFFFF, 0});
+    F.Textout(0, 0, QStringLiteral("one"));
+    F.NewPage();
+    const qint64 Page2 = F.Pages()[1].Pos;
+    F.SetLogFont(SampleFont(QStringLiteral("Arial")));
+    F.SetLogFont(SampleFont(QStringLiteral("arial"))); // case counts
+    F.EndDoc();
+
+    ASSERT_EQ(F.Objects().size(), 3u);
+    EXPECT_EQ(F.Objects()[0].ObjectType, zotFont);
+    EXPECT_EQ(F.Objects()[1].ObjectType, zotBrush);
+    EXPECT_EQ(F.Objects()[2].LogFont.FaceName(), QStringLiteral("arial"));
+    EXPECT_EQ(F.CurrFont(), 2);
+    EXPECT_EQ(F.CurrBrush(), 1);
+    EXPECT_EQ(F.CurrPen(), -1);
+    // Page 2: its settings, page start, the current font and brush (no pen), then
+    // the two selections of the page itself and the page end.
+    EXPECT_EQ(RecordStreamBytes(F).mid(Page2).toHex(' '),
+              (Hex(FreshBlockHex) + Hex("0500 04000000 04000100 04000000 04000200 0600")).toHex(' '));
+}
+
+TEST(ZelFile, CanvasObjectsBecomeTableEntries)
+{
+    TFont Font;
+    Font.SetName(QStringLiteral("Liberation Sans Narrow With A Very Long Name"));
+    Font.SetSize(12);
+    Font.SetColor(clRed);
+    LOGFONTW Log;
+    Log.lfWeight = 700;
+    Log.lfEscapement = -900;
+    Log.lfItalic = 1;
+    Log.lfCharSet = 2;
+    Log.lfQuality = 5;
+    TPen Pen;
+    Pen.SetColor(clBlue);
+    Pen.SetWidth(3);
+    Pen.SetStyle(psDash);
+    Pen.SetMode(pmXor);
+    TBrush Brush;
+    Brush.SetColor(clYellow);
+    Brush.SetStyle(bsClear);
+
+    TZelZelFile F;
+    F.BeginDoc();
+    F.SetLogFont(Font, Log);
+    F.SetPen(Pen);
+    F.SetBrush(Brush);
+    ASSERT_EQ(F.Objects().size(), 3u);
+    const TZelLogFont& Entry = F.Objects()[0].LogFont;
+    EXPECT_EQ(Entry.Color, clRed);
+    EXPECT_EQ(Entry.Size, 12);
+    EXPECT_EQ(Entry.Weight, 700);
+    EXPECT_EQ(Entry.Escapement, 0xFC7C); // the low 16 bits of -900
+    EXPECT_EQ(Entry.Italic, 1);
+    EXPECT_EQ(Entry.CharSet, 2);
+    EXPECT_EQ(Entry.Quality, 5);
+    EXPECT_EQ(Entry.FaceName(), QStringLiteral("Liberation Sans Narrow With A V"));
+    EXPECT_EQ(F.Objects()[1].LogPen, (TZelLogPen{clBlue, psDash, 3, pmXor}));
+    EXPECT_EQ(F.Objects()[2].LogBrush, (TZelLogBrush{clYellow, bsClear}));
+
+    Pen.SetWidth(70000);
+    EXPECT_THROW(F.SetPen(Pen), ERangeError);
+}
+
+TEST(ZelFile, SaveLoadSaveGivesIdenticalBytes)
+{
+    TZelZelFile F;
+    RecordEveryKind(F);
+    const QByteArray First = SaveBytes(F);
+
+    TZelZelFile G;
+    LoadBytes(G, First);
+    EXPECT_EQ(G.Description(), F.Description().left(100));
+    EXPECT_EQ(G.PageCount(), F.PageCount());
+    EXPECT_EQ(G.Objects().size(), F.Objects().size());
+    EXPECT_EQ(G.UserStream().Bytes(), F.UserStream().Bytes());
+    EXPECT_EQ(G.PixelsPerInchX(), 300);
+    EXPECT_EQ(G.PixelsPerInchY(), 200);
+    for (int Page = 1; Page <= G.PageCount(); ++Page)
+        EXPECT_NO_THROW(G.CheckPage(Page)) << "page " << Page;
+    EXPECT_EQ(SaveBytes(G).toHex(' '), First.toHex(' '));
+
+    // Through a file as well.
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("report.zel"));
+    G.SaveToFile(Name);
+    TZelZelFile H;
+    H.LoadFromFile(Name);
+    EXPECT_EQ(SaveBytes(H).toHex(' '), First.toHex(' '));
+}
+
+TEST(ZelFile, PageSettingsAreRecordedPerPageAndTheDocumentKeepsItsOwn)
+{
+    TZelZelFile F;
+    F.BeginDoc();
+    F.Textout(0, 0, QStringLiteral("portrait"));
+    F.ZelPrinterSetup().SetOrientation(2);
+    F.ZelPrinterSetup().SetFormName(QStringLiteral("Legal sheets")); // 12 characters
+    F.NewPage();
+    EXPECT_TRUE(F.Running());
+
+    TZelPrinterSetup Settings;
+    // While recording, the last page is not complete: page 2 answers for page 1.
+    EXPECT_TRUE(F.GetPagePrinterInfo(Settings, 2));
+    EXPECT_EQ(Settings.Orientation(), 1);
+    F.EndDoc();
+
+    // Playback of page 2 reads its settings into the current settings ...
+    EXPECT_TRUE(F.GetPagePrinterInfo(F.ZelPrinterSetup(), 2));
+    EXPECT_EQ(F.ZelPrinterSetup().Orientation(), 2);
+    EXPECT_EQ(F.ZelPrinterSetup().FormName(), QStringLiteral("Legal sheets"));
+    // ... but the saved file keeps the document's own.
+    TZelZelFile G;
+    LoadBytes(G, SaveBytes(F));
+    EXPECT_EQ(G.ZelPrinterSetup().Orientation(), 1);
+    EXPECT_EQ(G.DocumentPrinterSetup().Orientation(), 1);
+    TZelPrinterSetup Page1, Page2;
+    EXPECT_TRUE(G.GetPagePrinterInfo(Page1, 1));
+    EXPECT_TRUE(G.GetPagePrinterInfo(Page2, 2));
+    EXPECT_EQ(Page1.Orientation(), 1);
+    EXPECT_EQ(Page2.Orientation(), 2);
+    EXPECT_EQ(Page2.FormName(), QStringLiteral("Legal sheets"));
+    // A page number past the end answers for the last page.
+    EXPECT_TRUE(G.GetPagePrinterInfo(Page1, 9));
+    EXPECT_EQ(Page1.Orientation(), 2);
+
+    TZelZelFile Empty;
+    Empty.ZelPrinterSetup().SetCopies(4);
+    EXPECT_FALSE(Empty.GetPagePrinterInfo(Page1, 1));
+    EXPECT_EQ(Page1.Copies(), 4);
+}
+
+TEST(ZelFile, EndDocWritesTheFileAtomicallyAndReportsFailure)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("out.zel"));
+    {
+        TZelZelFile F;
+        F.SetCreateFile(true);
+        F.SetFileName(Name);
+        F.BeginDoc();
+        F.Textout(1, 2, QStringLiteral("saved"));
+        F.EndDoc();
+        TZelZelFile G;
+        G.LoadFromFile(Name);
+        EXPECT_EQ(SaveBytes(G), SaveBytes(F));
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.zel")});
+    }
+    {
+        TZelZelFile F;
+        F.SetCreateFile(true);
+        F.SetFileName(Dir.filePath(QStringLiteral("missing/folder/out.zel")));
+        F.BeginDoc();
+        EXPECT_THROW(F.EndDoc(), EStreamError);
+        EXPECT_FALSE(F.Running());
+        EXPECT_EQ(F.PageCount(), 1);
+    }
+}
+
+TEST(ZelFile, SavingWhileRecordingLeavesTheTargetUntouched)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("keep.zel"));
+    {
+        QFile File(Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write("old");
+    }
+    TZelZelFile F;
+    F.BeginDoc();
+    F.SaveToFile(Name);
+    TMemoryStream S;
+    F.SaveToStream(S);
+    EXPECT_EQ(S.Size(), 0);
+    QFile File(Name);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), QByteArray("old"));
+}
+
+TEST(ZelFile, LimitsAreClearErrors)
+{
+    TZelZelFile F;
+    F.BeginDoc();
+    for (int I = 0; I < 32767; ++I)
+        F.SetPen({I, 0, 1, 4});
+    EXPECT_EQ(ErrorOf<EWriteError>([&] { F.SetPen({-1, 0, 1, 4}); }),
+              QStringLiteral("A page file holds at most 32767 different fonts, pens and brushes"));
+    // An object already in the table can still be selected.
+    EXPECT_NO_THROW(F.SetPen({5, 0, 1, 4}));
+    EXPECT_EQ(F.CurrPen(), 5);
+
+    std::vector<TPoint> Points(32768);
+    EXPECT_THROW(F.PolyDrawType(0, Points), EWriteError);
+    Points.pop_back();
+    EXPECT_NO_THROW(F.PolyDrawType(0, Points));
+
+    TZelZelFile Idle;
+    EXPECT_THROW(Idle.Textout(0, 0, QStringLiteral("x")), EInvalidOperation);
+}
+
+// Files of the older versions, built byte by byte, load with their texts, fonts and
+// page settings, and save again in their own layout.
+TEST(ZelFile, OlderVersionsLoad)
+{
+    for (const float Version : {4.0f, 4.5f, 3.0f, 2.0f, 1.0f}) {
+        SCOPED_TRACE(Version);
+        const QByteArray Bytes = OldVersionFile(Version);
+        TZelZelFile F;
+        LoadBytes(F, Bytes);
+        EXPECT_EQ(F.Version(), Version);
+        EXPECT_EQ(F.Description(), QStringLiteral("Réport"));
+        ASSERT_EQ(F.Objects().size(), 2u);
+        EXPECT_EQ(F.Objects()[0].LogFont.FaceName(), QStringLiteral("Courier New"));
+        EXPECT_EQ(F.Objects()[0].LogFont.Size, 12);
+        EXPECT_EQ(F.Objects()[1].LogPen.Width, 3);
+        ASSERT_EQ(F.PageCount(), 2);
+        EXPECT_EQ(F.ZelPrinterSetup().PaperSize(), 9);
+        EXPECT_EQ(F.ZelPrinterSetup().CollatedCopies(), Version >= 3.0f ? false : true);
+
+        for (int Page = 1; Page <= 2; ++Page) {
+            EXPECT_NO_THROW(F.CheckPage(Page));
+            const OldPageContent Content = ReadOldPage(F, Page);
+            EXPECT_EQ(Content.Text, QStringLiteral("Café %1").arg(Page));
+            EXPECT_EQ(Content.Justified, QStringLiteral("Zoë"));
+            TZelPrinterSetup Settings;
+            EXPECT_TRUE(F.GetPagePrinterInfo(Settings, Page));
+            EXPECT_EQ(Settings.Orientation(), Page);
+        }
+        EXPECT_EQ(SaveBytes(F).toHex(' '), Bytes.toHex(' '));
+    }
+}
+
+TEST(ZelFile, AFileNamedOtherwiseButWithTheKeyLoads)
+{
+    QByteArray Bytes = SaveBytes(*RecordedSample());
+    Bytes.replace(0, 3, "ABC");
+    TZelZelFile F;
+    EXPECT_NO_THROW(LoadBytes(F, Bytes));
+    EXPECT_EQ(SaveBytes(F).left(3), QByteArray("ABC"));
+}
+
+// Corrupt files: each mutation of a valid file gives its own clear error when loaded
+// or when its page is read, and leaves the page file cleared.
+TEST(ZelFile, CorruptFilesGiveClearErrors)
+{
+    const QByteArray Valid = SaveBytes(*RecordedSample());
+    const int Records = SampleHeaderLen(Valid);
+    struct Case {
+        const char* Name;
+        std::function<void(QByteArray&)> Mutate;
+        const char* Message; // a part of the expected message
+    };
+    const auto PutLong = [](QByteArray& B, int At, qint32 V) { PatchLongInt(B, At, V); };
+    const auto PutWord = [](QByteArray& B, int At, quint16 V) { PatchWord(B, At, V); };
+    const std::vector<Case> Cases = {
+        {"empty", [](QByteArray& B) { B.clear(); }, "truncated at offset 0"},
+        {"other key", [&](QByteArray& B) { PutLong(B, 3, 101072); }, "ERROR: not an ZEL file"},
+        {"newer version", [&](QByteArray& B) { PutLong(B, 7, 0x40B00000); }, "This ZEL File Version is not supported"},
+        {"NaN version", [&](QByteArray& B) { PutLong(B, 7, 0x7FC00000); }, "This ZEL File Version is not supported"},
+        {"negative version", [&](QByteArray& B) { PutLong(B, 7, int(0xBF800000)); }, "not supported"},
+        {"header length off", [&](QByteArray& B) { PutLong(B, 11, Records + 1); }, "places the records at offset"},
+        {"too many objects", [&](QByteArray& B) { PutWord(B, 221, 40000); }, "at most 32767"},
+        {"more objects than stored", [&](QByteArray& B) { PutWord(B, 221, 3); }, "Unknown kind 101 of object 1"},
+        {"fewer objects than stored", [&](QByteArray& B) { PutWord(B, 221, 0); }, "places the records at offset"},
+        {"settings not a block", [&](QByteArray& B) { PutWord(B, 227, 100); }, "Expected the printer settings"},
+        {"negative user data", [&](QByteArray& B) { PutLong(B, 249, -1); }, "Bad length -1 of the application data at offset 249"},
+        {"huge user data", [&](QByteArray& B) { PutLong(B, 249, 0x7FFFFFFF); }, "Bad length 2147483647"},
+        {"negative page count", [&](QByteArray& B) { PutLong(B, 217, -1); }, "Bad page count -1"},
+        {"huge page count", [&](QByteArray& B) { PutLong(B, 217, 0x40000000); }, "Bad page count 1073741824"},
+        {"page outside", [&](QByteArray& B) { PutLong(B, 257, 0x7FFFFFF0); }, "outside the"},
+        {"negative page offset", [&](QByteArray& B) { PutLong(B, 257, -4); }, "outside the"},
+        {"pages out of order", [&](QByteArray& B) { PutLong(B, 257, 0); }, "not after page 1"},
+        {"unknown object kind", [&](QByteArray& B) { PutWord(B, 261, 9); }, "Unknown kind 9 of object 0"},
+        {"object body cut", [&](QByteArray& B) { B.truncate(262); }, "truncated at offset 261"},
+        // Records (offsets from the record stream, see RecordedSample).
+        {"bad object index", [&](QByteArray& B) { PutWord(B, Records + 26, 5); }, "names object 5, but the object table holds 1"},
+        {"negative object index", [&](QByteArray& B) { PutWord(B, Records + 26, 0xFFFF); }, "names object -1"},
+        {"unknown record code", [&](QByteArray& B) { PutWord(B, Records + 28, 99); }, "Unknown record code 99 at offset 28"},
+        {"negative text length", [&](QByteArray& B) { PutLong(B, Records + 34, -1); }, "Bad length -1 of a text at offset 34"},
+        {"huge text length", [&](QByteArray& B) { PutLong(B, Records + 34, 0x7FFFFFFF); }, "Bad length 2147483647 of a text"},
+        {"unknown polygon kind", [&](QByteArray& B) { PutWord(B, Records + 44, 7); }, "Unknown polygon kind 7"},
+        {"negative point count", [&](QByteArray& B) { PutWord(B, Records + 46, 0xFFFF); }, "Bad point count -1"},
+        {"huge point count", [&](QByteArray& B) { PutWord(B, Records + 46, 5000); }, "Bad point count 5000"},
+        {"rich-text length", [&](QByteArray& B) { PutLong(B, Records + 58, 99); }, "gives length 99, but holds 27 bytes"},
+        {"huge blob", [&](QByteArray& B) { PutLong(B, Records + 79, 0x7FFFFFF0); }, "Bad length 2147483632 of a picture or rich text"},
+        {"unknown shade", [&](QByteArray& B) { PutWord(B, Records + 95, 9); }, "Unknown shade 9"},
+        {"records cut", [&](QByteArray& B) { B.truncate(Records + 37); }, "Page 2 starts at offset 99, which is outside the 37 bytes"},
+        {"page settings cut", [&](QByteArray& B) { B.truncate(Records + 99 + 5); }, "101"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QByteArray Bytes = Valid;
+        C.Mutate(Bytes);
+        TZelZelFile F;
+        const QString Message = ErrorOf([&] {
+            LoadBytes(F, Bytes);
+            for (int Page = 1; Page <= F.PageCount(); ++Page)
+                F.CheckPage(Page);
+        });
+        EXPECT_TRUE(Message.contains(QString::fromUtf8(C.Message))) << Message.toStdString();
+    }
+
+    TZelZelFile F;
+    LoadBytes(F, OldVersionFile(3.0f));
+    QByteArray Bad = Valid;
+    PatchLongInt(Bad, 3, 0);
+    EXPECT_THROW(LoadBytes(F, Bad), EReadError);
+    EXPECT_EQ(F.PageCount(), 0);
+    EXPECT_EQ(F.Stream(), nullptr);
+    EXPECT_EQ(F.Version(), ZelFileVersion);
+    EXPECT_TRUE(F.Description().isEmpty());
+    EXPECT_TRUE(F.Objects().empty());
+}
+
+// Cut at every length, a file is refused with an error that names the place, or loads
+// and its pages read without a crash as far as the records go.
+TEST(ZelFile, TruncatedAtEveryLength)
+{
+    const QByteArray Valid = SaveBytes(*RecordedSample());
+    const int Records = SampleHeaderLen(Valid);
+    for (int Length = 0; Length < Valid.size(); ++Length) {
+        SCOPED_TRACE(Length);
+        TZelZelFile F;
+        try {
+            LoadBytes(F, Valid.left(Length));
+            ASSERT_GE(Length, Records) << "loaded a file cut inside its header";
+            for (int Page = 1; Page <= F.PageCount(); ++Page)
+                F.CheckPage(Page);
+        } catch (const EReadError& E) {
+            EXPECT_TRUE(E.Message().contains(QRegularExpression(QStringLiteral("(offset|position) \\d+"))))
+                << E.Message().toStdString();
+        }
+    }
+}
+
+// The files of these tests are the seed corpus of the page-file fuzz target: when
+// KIV_FUZZ_CORPUS names a folder (fuzz/run.sh sets it), they are written to its
+// "zelfile" subfolder. Each seed must load and read cleanly.
+TEST(ZelFile, SeedCorpusFilesLoad)
+{
+    std::vector<std::pair<QString, QByteArray>> Seeds;
+    Seeds.emplace_back(QStringLiteral("sample"), SaveBytes(*RecordedSample()));
+    {
+        TZelZelFile F;
+        RecordEveryKind(F);
+        Seeds.emplace_back(QStringLiteral("every-kind"), SaveBytes(F));
+    }
+    for (const float Version : {4.0f, 3.0f, 2.0f, 1.0f})
+        Seeds.emplace_back(QStringLiteral("version-%1").arg(double(Version)), OldVersionFile(Version));
+
+    const QString Corpus = qEnvironmentVariable("KIV_FUZZ_CORPUS");
+    const QString Folder = Corpus + QStringLiteral("/zelfile");
+    if (!Corpus.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(Folder));
+    }
+    for (const auto& [Name, Bytes] : Seeds) {
+        SCOPED_TRACE(Name.toStdString());
+        TZelZelFile F;
+        LoadBytes(F, Bytes);
+        for (int Page = 1; Page <= F.PageCount(); ++Page)
+            EXPECT_NO_THROW(F.CheckPage(Page));
+        if (!Corpus.isEmpty()) {
+            QFile File(Folder + QLatin1Char('/') + Name + QStringLiteral(".zel"));
+            ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+            ASSERT_EQ(File.write(Bytes), Bytes.size());
+        }
+    }
+}

@@ -1,0 +1,230 @@
+#include "output/ZelStr.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace kiv {
+namespace {
+
+QByteArray Pattern(qint64 Count, int Seed = 0)
+{
+    QByteArray Bytes(Count, Qt::Uninitialized);
+    for (qint64 I = 0; I < Count; ++I)
+        Bytes[I] = char((I * 31 + Seed) & 0xFF);
+    return Bytes;
+}
+
+TEST(ZelStreamTest, StaysInMemoryBelowTheLimit)
+{
+    TZelStream Stream;
+    EXPECT_EQ(Stream.MaxMemUsage(), 512000);
+    Stream.WriteBytes(Pattern(512000));
+    Stream.WriteBytes("x");
+    EXPECT_TRUE(Stream.TempFileName().isEmpty());
+    Stream.Clear();
+    EXPECT_EQ(Stream.Size(), 0);
+}
+
+TEST(ZelStreamTest, SpillsTheWholeMemoryPartAtTheNextWrite)
+{
+    TZelStream Stream;
+    const QByteArray First = Pattern(512001);
+    Stream.WriteBytes(First);
+    EXPECT_TRUE(Stream.TempFileName().isEmpty());
+    Stream.WriteBytes("!");
+    EXPECT_EQ(Stream.Size(), 512002);
+    EXPECT_EQ(Stream.FileStreamSize(), 512001);
+
+    const QString Temp = Stream.TempFileName();
+    ASSERT_FALSE(Temp.isEmpty());
+    const QFileInfo Info(Temp);
+    EXPECT_TRUE(Info.fileName().startsWith(QLatin1String("Zel")));
+    EXPECT_EQ(Info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(Info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                    QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_EQ(Info.size(), 512001);
+
+    Stream.SetPosition(0);
+    EXPECT_EQ(Stream.ReadBytes(512002), First + "!");
+
+    Stream.Clear();
+    EXPECT_FALSE(QFile::exists(Temp));
+    EXPECT_TRUE(Stream.TempFileName().isEmpty());
+    EXPECT_EQ(Stream.Size(), 0);
+    EXPECT_EQ(Stream.Position(), 0);
+}
+
+TEST(ZelStreamTest, DestructionRemovesTheTemporaryFile)
+{
+    QString Temp;
+    {
+        TZelStream Stream;
+        Stream.SetMaxMemUsage(10);
+        Stream.WriteBytes(Pattern(20));
+        Stream.WriteBytes(Pattern(20));
+        Temp = Stream.TempFileName();
+        ASSERT_TRUE(QFile::exists(Temp));
+    }
+    EXPECT_FALSE(QFile::exists(Temp));
+}
+
+TEST(ZelStreamTest, ReadsInsideTheFilePartComeFromTheWindow)
+{
+    TZelStream Stream;
+    Stream.SetMaxMemUsage(100);
+    const QByteArray Data = Pattern(30000);
+    Stream.WriteBytes(Data);
+    Stream.WriteBytes("tail");
+    ASSERT_EQ(Stream.FileStreamSize(), 30000);
+
+    Stream.SetPosition(100);
+    EXPECT_EQ(Stream.ReadBytes(4), Data.mid(100, 4));
+
+    // Change the file behind the stream's back: reads inside the 10000-byte window
+    // must not touch it, a read beyond the window must.
+    {
+        QFile File(Stream.TempFileName());
+        ASSERT_TRUE(File.open(QIODevice::ReadWrite));
+        File.write(QByteArray(30000, 'X'));
+    }
+    Stream.SetPosition(5000);
+    EXPECT_EQ(Stream.ReadBytes(5100), Data.mid(5000, 5100));
+    Stream.SetPosition(10098);
+    EXPECT_EQ(Stream.ReadBytes(2), Data.mid(10098, 2));
+    EXPECT_EQ(Stream.ReadBytes(1), QByteArray("X"));
+}
+
+TEST(ZelStreamTest, ShortReadAdvancesByTheBytesRead)
+{
+    for (const bool Spilled : {false, true}) {
+        SCOPED_TRACE(Spilled ? "spilled" : "in memory");
+        TZelStream Stream;
+        Stream.SetMaxMemUsage(Spilled ? 5 : 1000);
+        Stream.WriteBytes(Pattern(10));
+        Stream.WriteBytes(Pattern(10, 1));
+        ASSERT_EQ(Stream.TempFileName().isEmpty(), !Spilled);
+        Stream.SetPosition(15);
+        char Buffer[10];
+        EXPECT_EQ(Stream.Read(Buffer, 10), 5);
+        EXPECT_EQ(Stream.Position(), 20);
+        EXPECT_EQ(Stream.Read(Buffer, 10), 0);
+        EXPECT_EQ(Stream.Position(), 20);
+    }
+}
+
+TEST(ZelStreamTest, SeekStaysInsideTheStream)
+{
+    TZelStream Stream;
+    Stream.WriteBytes(Pattern(10));
+    EXPECT_EQ(Stream.Seek(0, soEnd), 10);
+    EXPECT_EQ(Stream.Position(), 10);
+    EXPECT_EQ(Stream.Seek(-10, soCurrent), 0);
+    EXPECT_THROW(Stream.Seek(-1, soBeginning), EStreamError);
+    EXPECT_THROW(Stream.Seek(1, soEnd), EStreamError);
+    EXPECT_THROW(Stream.Seek(std::numeric_limits<qint64>::min(), soEnd), EStreamError);
+    EXPECT_EQ(Stream.Position(), 0);
+}
+
+TEST(ZelStreamTest, WriteAcrossTheEndOfTheFilePartGrowsIt)
+{
+    TZelStream Stream;
+    Stream.SetMaxMemUsage(8);
+    Stream.WriteBytes(Pattern(10));
+    Stream.WriteBytes(Pattern(4, 9)); // spills the first 10 bytes
+    ASSERT_EQ(Stream.FileStreamSize(), 10);
+    Stream.SetPosition(12);
+    Stream.WriteBytes("abcdef"); // starts in memory, runs past the end
+    Stream.SetPosition(2);
+    EXPECT_EQ(Stream.ReadBytes(4), Pattern(10).mid(2, 4)); // loads the window
+    Stream.SetPosition(8);
+    Stream.WriteBytes("0123456789"); // inside the file part, past its end
+    EXPECT_EQ(Stream.Size(), 18);
+    EXPECT_EQ(Stream.FileStreamSize(), 18);
+    Stream.SetPosition(0);
+    EXPECT_EQ(Stream.ReadBytes(18), Pattern(10).left(8) + "0123456789");
+    Stream.WriteBytes("END");
+    Stream.SetPosition(0);
+    EXPECT_EQ(Stream.ReadBytes(21), Pattern(10).left(8) + "0123456789END");
+}
+
+// Random writes, seeks, reads and backfills against a plain byte vector, with a
+// memory limit small enough that most operations cross the two parts.
+TEST(ZelStreamTest, BehavesLikeAByteVector)
+{
+    for (const unsigned Seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(Seed);
+        std::mt19937 Random(Seed);
+        auto Pick = [&](qint64 Lo, qint64 Hi) {
+            return std::uniform_int_distribution<qint64>(Lo, Hi)(Random);
+        };
+        QString Temp;
+        {
+            TZelStream Stream;
+            Stream.SetMaxMemUsage(int(Pick(1, 64)));
+            std::vector<char> Model;
+            qint64 Pos = 0;
+            for (int Step = 0; Step < 3000; ++Step) {
+                const qint64 Size = qint64(Model.size());
+                switch (Pick(0, 5)) {
+                case 0:
+                case 1: { // write, most often an append
+                    if (Pick(0, 2) == 0)
+                        Pos = Stream.Seek(0, soEnd);
+                    const QByteArray Bytes = Pattern(Pick(1, 40), int(Step));
+                    ASSERT_EQ(Stream.Write(Bytes.constData(), Bytes.size()), Bytes.size());
+                    if (Pos + Bytes.size() > qint64(Model.size()))
+                        Model.resize(size_t(Pos + Bytes.size()));
+                    std::copy(Bytes.begin(), Bytes.end(), Model.begin() + Pos);
+                    Pos += Bytes.size();
+                    break;
+                }
+                case 2: // backfill a 4-byte length somewhere
+                    if (Size >= 4) {
+                        Pos = Stream.Seek(Pick(0, Size - 4), soBeginning);
+                        const QByteArray Bytes = Pattern(4, int(Step) + 7);
+                        Stream.WriteBytes(Bytes);
+                        std::copy(Bytes.begin(), Bytes.end(), Model.begin() + Pos);
+                        Pos += 4;
+                    }
+                    break;
+                case 3:
+                case 4: { // read, sometimes past the end
+                    Pos = Stream.Seek(Pick(0, Size), soBeginning);
+                    const qint64 Count = Pick(1, 12000);
+                    QByteArray Buffer(Count, Qt::Uninitialized);
+                    const qint64 Done = Stream.Read(Buffer.data(), Count);
+                    const qint64 Expected = std::min(Count, Size - Pos);
+                    ASSERT_EQ(Done, Expected) << "step " << Step;
+                    ASSERT_EQ(Buffer.left(Done),
+                              QByteArray(Model.data() + Pos, Done)) << "step " << Step;
+                    Pos += Done;
+                    break;
+                }
+                case 5:
+                    Pos = Stream.Seek(Pick(-Pos, Size - Pos), soCurrent);
+                    break;
+                }
+                ASSERT_EQ(Stream.Position(), Pos) << "step " << Step;
+                ASSERT_EQ(Stream.Size(), qint64(Model.size())) << "step " << Step;
+                ASSERT_GE(Stream.FileStreamSize(), 0);
+                ASSERT_LE(Stream.FileStreamSize(), Stream.Size());
+            }
+            Stream.SetPosition(0);
+            ASSERT_EQ(Stream.ReadBytes(Stream.Size()),
+                      QByteArray(Model.data(), qsizetype(Model.size())));
+            Temp = Stream.TempFileName();
+            ASSERT_FALSE(Temp.isEmpty());
+        }
+        EXPECT_FALSE(QFile::exists(Temp));
+    }
+}
+
+} // namespace
+} // namespace kiv
