@@ -2,10 +2,7 @@
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Control.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
+#include "platform/db/DbRegistration.h"
 #include "platform/forms/Form.h"
 
 namespace kiv {
@@ -17,7 +14,7 @@ void KivInitialize()
         // library drops the object files nobody references, and their initialisers
         // with them.
         RegisterClasses<TForm, TCustomPanel, TScrollBox>();
-        RegisterClasses<TDataSource, TMemDataSet, TSqliteConnection, TSqliteQuery>();
+        RegisterDbComponents();
         return true;
     }();
     (void)Initialized;

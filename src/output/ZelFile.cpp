@@ -835,12 +835,11 @@ std::vector<TPoint> TZelZelFile::ReadPoints()
                              .arg(Count)
                              .arg(At)
                              .arg(Remaining));
-    QByteArray Bytes(qsizetype(Count) * 8, Qt::Uninitialized);
-    ReadChecked(Bytes.data(), Bytes.size(), "the points of a polygon");
     std::vector<TPoint> Points(static_cast<std::size_t>(Count));
-    for (int I = 0; I < Count; ++I)
-        Points[std::size_t(I)] = {qFromLittleEndian<qint32>(Bytes.constData() + I * 8),
-                                  qFromLittleEndian<qint32>(Bytes.constData() + I * 8 + 4)};
+    for (TPoint& Point : Points) {
+        Point.X = ReadLongInt();
+        Point.Y = ReadLongInt();
+    }
     return Points;
 }
 

@@ -69,7 +69,11 @@ class TZelBytes {
 public:
     TZelBytes() = default;
     /// Count zero bytes.
-    explicit TZelBytes(qsizetype Count) { std::memset(Append(Count), 0, std::size_t(Count)); }
+    explicit TZelBytes(qsizetype Count)
+    {
+        if (Count > 0)
+            std::memset(Append(Count), 0, std::size_t(Count));
+    }
 
     const char* Data() const { return FData.get(); }
     char* Data() { return FData.get(); }

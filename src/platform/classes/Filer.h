@@ -121,7 +121,11 @@ private:
         TComponent* Owner;
     };
     std::vector<TCreated> FCreated;
-    std::vector<TComponent*> FLoaded;
+    struct TLoaded {
+        TComponent* Component;
+        TFormPosition Position;
+    };
+    std::vector<TLoaded> FLoaded;
     std::vector<TFixup> FFixups;
     // The defined value being read.
     QString FPropName;

@@ -84,7 +84,7 @@ void TReader::ReadInto(const TFormObject& Tree, TComponent& Root)
     FScope = &Root;
     Root.Include(csLoading);
     Root.Include(csReading);
-    FLoaded.push_back(&Root);
+    FLoaded.push_back(TLoaded{&Root, Tree.Position});
     At(*this, Tree.Position, [&] { Root.SetName(Tree.Name); });
     ReadProperties(Root, Tree.Properties);
     for (const TFormObject& Child : Tree.Children)
@@ -92,14 +92,14 @@ void TReader::ReadInto(const TFormObject& Tree, TComponent& Root)
     Root.Exclude(csReading);
 
     ResolveFixups();
-    for (TComponent* Component : FLoaded)
-        At(*this, Tree.Position, [&] { Component->Loaded(); });
+    for (const TLoaded& Loaded : FLoaded)
+        At(*this, Loaded.Position, [&] { Loaded.Component->Loaded(); });
     // From here on the file is read: what LoadCompleted starts is the caller's, and
     // an error there does not take the components away again.
-    const std::vector<TComponent*> Loaded = std::move(FLoaded);
+    const std::vector<TLoaded> Loaded = std::move(FLoaded);
     FCreated.clear();
-    for (TComponent* Component : Loaded)
-        Component->LoadCompleted();
+    for (const TLoaded& Component : Loaded)
+        Component.Component->LoadCompleted();
 }
 
 void TReader::ReadObject(const TFormObject& Object, TComponent* Owner, TComponent* Parent)
@@ -124,7 +124,7 @@ void TReader::ReadObject(const TFormObject& Object, TComponent* Owner, TComponen
     }
     Instance->Include(csLoading);
     Instance->Include(csReading);
-    FLoaded.push_back(Instance);
+    FLoaded.push_back(TLoaded{Instance, Object.Position});
     At(*this, Object.Position, [&] { Instance->SetParentComponent(Parent); });
     ReadProperties(*Instance, Object.Properties);
 

@@ -30,12 +30,12 @@ void TDataSource::SetDataSet(TDataSet* Value)
         return;
     if (FDataSet) {
         std::erase(FDataSet->FDataSources, this);
-        FDataSet->RemoveFreeNotification(this);
+        RemoveFreeNotification(FDataSet);
     }
     FDataSet = Value;
     if (FDataSet) {
         FDataSet->FDataSources.push_back(this);
-        FDataSet->FreeNotification(this);
+        FreeNotification(FDataSet);
     }
     UpdateLinkStates();
 }
@@ -51,13 +51,6 @@ void TDataSource::SetEnabled(bool Value)
 bool TDataSource::IsLinkedActive() const
 {
     return FEnabled && FDataSet && FDataSet->Active();
-}
-
-void TDataSource::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FDataSet)
-        SetDataSet(nullptr);
 }
 
 void TDataSource::AddDataLink(TDataLink* Link)

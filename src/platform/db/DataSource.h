@@ -11,6 +11,7 @@ class TDataSet;
 
 /// Connects data links (report variables, detail queries, bands) to a dataset. The
 /// links hear of the dataset's opening, closing and moves while the source is Enabled.
+/// A dataset that is destroyed detaches itself from its sources.
 class TDataSource : public TComponent {
     KIV_PERSISTENT(TDataSource, TComponent)
 public:
@@ -25,9 +26,6 @@ public:
 
     /// True when the source is enabled and its dataset is open.
     bool IsLinkedActive() const;
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     friend class TDataSet;

@@ -134,9 +134,9 @@ void TMemDataSet::ClearRecords()
 
 void TMemDataSet::SetFieldValue(const QString& FieldName, const QVariant& Value)
 {
+    if (!Active() || FRecNo < 0)
+        throw EDatabaseError(QStringLiteral("%1: there is no current record to change").arg(DisplayName()));
     TField* field = FieldByName(FieldName);
-    if (FRecNo < 0)
-        throw EDatabaseError(QStringLiteral("%1: there is no current record").arg(DisplayName()));
     FRecords[size_t(FRecNo)][size_t(field->Index())] =
         FromVariant(Value, FColumns.Items(field->Index()));
     RecordChangedBy(field);

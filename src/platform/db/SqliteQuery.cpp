@@ -216,10 +216,10 @@ void TSqliteQuery::SetConnection(TSqliteConnection* Value)
     Close();
     FreeStatement();
     if (FConnection)
-        FConnection->RemoveFreeNotification(this);
+        RemoveFreeNotification(FConnection);
     FConnection = Value;
     if (FConnection)
-        FConnection->FreeNotification(this);
+        FreeNotification(FConnection);
 }
 
 void TSqliteQuery::SetSQL(const QStringList& Value)
@@ -237,10 +237,10 @@ void TSqliteQuery::SetDataSource(TDataSource* Value)
         throw EDatabaseError(
             QStringLiteral("%1: a query cannot be its own master").arg(DisplayName()));
     if (TDataSource* old = FMasterLink.DataSource())
-        old->RemoveFreeNotification(this);
+        RemoveFreeNotification(old);
     FMasterLink.SetDataSource(Value);
     if (Value)
-        Value->FreeNotification(this);
+        FreeNotification(Value);
 }
 
 void TSqliteQuery::SetParamValue(const QString& Name, const QVariant& Value)
@@ -250,15 +250,12 @@ void TSqliteQuery::SetParamValue(const QString& Name, const QVariant& Value)
 
 void TSqliteQuery::Notification(TComponent* AComponent, TOperation Operation)
 {
-    TDataSet::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    // The connection closed this query while it was destroyed; the source detached the
-    // master link. What is left is to forget them, without calling into them.
-    if (AComponent == FConnection)
+    // The connection closed this query while it was destroyed, and the source detached
+    // the master link: forget them before the base clears the published references
+    // through the setters, which would call into them.
+    if (Operation == opRemove && AComponent == FConnection)
         FConnection = nullptr;
-    if (AComponent == FMasterLink.DataSource())
-        FMasterLink.SetDataSource(nullptr);
+    TDataSet::Notification(AComponent, Operation);
 }
 
 bool TSqliteQuery::InternalOpen()

@@ -14,7 +14,7 @@ namespace kiv {
 /// application registers the handlers before it loads:
 ///
 ///     TForm Form;
-///     Form.RegisterHandler<TKivBandPrintEvent>("Band1PrintWhen", [](TKivBand* B, bool& R) { ... });
+///     Form.RegisterHandler<TKivPrintWhenEvent>("Band1PrintWhen", [](TKivBand* B, bool& R) { ... });
 ///     Form.LoadFromFile("report.kfm");
 class TForm : public TComponent {
     KIV_PERSISTENT(TForm, TComponent)

@@ -15,7 +15,7 @@ int TScreen::PixelsPerInch() const
     const QScreen* Primary = QGuiApplication::primaryScreen();
     if (!Primary)
         return NoDisplayPixelsPerInch;
-    return Round(Primary->logicalDotsPerInch());
+    return static_cast<int>(Round(Primary->logicalDotsPerInch()));
 }
 
 TScreen& Screen()

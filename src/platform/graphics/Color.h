@@ -10,7 +10,7 @@ class TIdentMap;
 
 /// A colour as the host library keeps it: 0x00BBGGRR for a plain colour, the
 /// system-colour bit (clSystemColor) plus a COLOR_ index for a system colour, or one
-/// of the two special values clNone and clDefault. Form and page files store it.
+/// of the two markers clNone and clDefault. Form and page files store it.
 using TColor = std::int32_t;
 
 constexpr TColor clSystemColor = std::int32_t(0xFF000000u);
@@ -39,7 +39,7 @@ constexpr TColor clSkyBlue = 0xF0CAA6;
 constexpr TColor clCream = 0xF0FBFF;
 constexpr TColor clMedGray = 0xA4A0A0;
 
-// Special values.
+// Markers: no colour, the default colour.
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
@@ -77,7 +77,7 @@ constexpr TColor clMenuBar = clSystemColor | 30;
 
 /// The 0x00BBGGRR value of a colour. System colours come from one fixed table (the
 /// default scheme of the host system), so that output is the same on every machine;
-/// a system index outside the table gives black. Plain and special values come back
+/// a system index outside the table gives black. Plain colours and the markers come back
 /// unchanged.
 std::uint32_t ColorToRGB(TColor Color);
 

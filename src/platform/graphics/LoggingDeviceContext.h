@@ -16,6 +16,9 @@ public:
     /// pages, a display refuses them as a real one does.
     explicit TLoggingDeviceContext(const TDeviceCaps& Caps = TDeviceCaps::Display(816, 1056, 96, 96));
 
+    /// Changes what the device reports, as a printer's does when the sheet changes.
+    using TPainterDeviceContext::SetCaps;
+
     /// The calls recorded so far.
     const QStringList& Calls() const { return FCalls; }
     void ClearCalls() { FCalls.clear(); }

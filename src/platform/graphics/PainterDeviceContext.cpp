@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,52 @@ struct TPainterDeviceContext::TRealFont {
             return *It;
         if (Shaped.size() >= MaxCached)
             Shaped.clear();
+        TShaped Result = ShapeSimple(Text);
+        if (Result.Runs.isEmpty() && !Text.isEmpty())
+            Result = ShapeWithLayout(Text);
+        Shaped.insert(Text, Result);
+        return Result;
+    }
+
+    /// Western text whose characters the font has: one glyph per character at its
+    /// advance, as GDI places them (no ligatures), without the cost of shaping. Answers
+    /// no runs for any other text.
+    TShaped ShapeSimple(const QString& Text) const
+    {
+        auto IsSimple = [](QChar C) {
+            const char16_t U = C.unicode();
+            return (U >= 0x20 && U < 0x7F) || (U >= 0xA0 && U < 0x300) || (U >= 0x2010 && U < 0x2028)
+                   || (U >= 0x2030 && U < 0x205F) || (U >= 0x20A0 && U < 0x20D0) || (U >= 0x2100 && U < 0x2150);
+        };
+        if (!std::all_of(Text.begin(), Text.end(), IsSimple))
+            return {};
+        if (!RawMade) {
+            Raw = QRawFont::fromFont(Font);
+            RawMade = true;
+        }
+        if (!Raw.isValid())
+            return {};
+        const QList<quint32> Glyphs = Raw.glyphIndexesForString(Text);
+        if (Glyphs.size() != Text.size() || Glyphs.contains(0u))
+            return {};
+        const QList<QPointF> Advances = Raw.advancesForGlyphIndexes(Glyphs, QRawFont::SeparateAdvances);
+        QList<QPointF> Positions;
+        Positions.reserve(Glyphs.size());
+        double X = 0;
+        for (const QPointF& Advance : Advances) {
+            Positions << QPointF(X, 0);
+            X += Advance.x();
+        }
+        QGlyphRun Run;
+        Run.setRawFont(Raw);
+        Run.setGlyphIndexes(Glyphs);
+        Run.setPositions(Positions);
+        return {int(std::lround(X)), {Run}};
+    }
+
+    /// Any text, shaped by Qt's text layout with font fallback.
+    TShaped ShapeWithLayout(const QString& Text) const
+    {
         QTextLayout Layout(Text, Font);
         QTextOption Option;
         Option.setWrapMode(QTextOption::NoWrap);
@@ -96,12 +143,12 @@ struct TPainterDeviceContext::TRealFont {
                 for (QPointF& P : Positions)
                     P += ToBaseline;
                 Run.setPositions(Positions);
-                Run.setUnderline(Font.underline());
-                Run.setStrikeOut(Font.strikeOut());
+                Run.setUnderline(false);
+                Run.setStrikeOut(false);
+                Run.setOverline(false);
                 Result.Runs << Run;
             }
         }
-        Shaped.insert(Text, Result);
         return Result;
     }
 
@@ -118,6 +165,8 @@ struct TPainterDeviceContext::TRealFont {
     int AveCharWidth;
     int MaxCharWidth;
     mutable QHash<QString, TShaped> Shaped;
+    mutable QRawFont Raw;
+    mutable bool RawMade = false;
 };
 
 namespace {
@@ -1158,18 +1207,37 @@ bool TPainterDeviceContext::DrawText(int X, int Y, unsigned Options, const TRect
         if (HasRect && (Options & ETO_OPAQUE) && !DeviceRect.IsEmpty())
             FPainter->fillRect(ToQRect(DeviceRect), ToQColor(FState->BkColor));
         if (!Text.isEmpty()) {
-            FPainter->save();
-            if (HasRect && (Options & ETO_CLIPPED))
+            // The painter's state is touched only for rotated or clipped text.
+            const bool Rotated = Angle != 0;
+            const bool Clipped = HasRect && (Options & ETO_CLIPPED);
+            if (Rotated || Clipped)
+                FPainter->save();
+            if (Clipped)
                 FPainter->setClipRect(ToQRect(DeviceRect), FState->Clipped ? Qt::IntersectClip : Qt::ReplaceClip);
-            FPainter->translate(Reference.X, Reference.Y);
-            if (Angle != 0)
+            int X0 = Left;
+            int Y0 = Baseline;
+            if (Rotated) {
+                FPainter->translate(Reference.X, Reference.Y);
                 FPainter->rotate(-Angle);
+            } else {
+                X0 += Reference.X;
+                Y0 += Reference.Y;
+            }
+            const QColor TextColor = ToQColor(FState->TextColor);
             if (FState->BkMode == OPAQUE)
-                FPainter->fillRect(QRect(Left, Baseline - F.Ascent, Width, F.Height), ToQColor(FState->BkColor));
-            FPainter->setPen(ToQColor(FState->TextColor));
+                FPainter->fillRect(QRect(X0, Y0 - F.Ascent, Width, F.Height), ToQColor(FState->BkColor));
+            FPainter->setPen(TextColor);
             for (const QGlyphRun& Run : Shaped.Runs)
-                FPainter->drawGlyphRun(QPointF(Left, Baseline), Run);
-            FPainter->restore();
+                FPainter->drawGlyphRun(QPointF(X0, Y0), Run);
+            // Qt misplaces the decorations of glyph runs under a translation, so the
+            // lines are drawn here, from the font's own positions.
+            const int Thickness = std::max(1, int(std::lround(F.Metrics.lineWidth())));
+            if (F.Font.underline())
+                FPainter->fillRect(QRect(X0, Y0 + int(std::lround(F.Metrics.underlinePos())), Width, Thickness), TextColor);
+            if (F.Font.strikeOut())
+                FPainter->fillRect(QRect(X0, Y0 - int(std::lround(F.Metrics.strikeOutPos())), Width, Thickness), TextColor);
+            if (Rotated || Clipped)
+                FPainter->restore();
         }
     }
 

@@ -1,5 +1,6 @@
 #include "platform/printer/FakePrinterBackend.h"
 
+#include "platform/graphics/LoggingDeviceContext.h"
 #include "platform/printer/Printer.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -95,9 +96,10 @@ TDeviceMode TFakePrinterBackend::ApplyDeviceMode(const QString& Queue, const TDe
     return Accepted;
 }
 
-TPrinterPageGeometry TFakePrinterBackend::PageGeometry(const QString& Queue, const TDeviceMode& Mode)
+namespace {
+
+TPrinterPageGeometry FakeGeometry(const TFakeQueue& Q, const TDeviceMode& Mode)
 {
-    const TFakeQueue& Q = Find(Queue).Queue;
     qint32 Width = Mode.PaperWidth;
     qint32 Length = Mode.PaperLength;
     if (Mode.PaperSize != DMPAPER_USER) {
@@ -121,6 +123,91 @@ TPrinterPageGeometry TFakePrinterBackend::PageGeometry(const QString& Queue, con
     G.PrintableWidth = G.PhysicalWidth - G.OffsetX - Pixels(Q.Margins.right(), G.DpiX);
     G.PrintableHeight = G.PhysicalHeight - G.OffsetY - Pixels(Q.Margins.bottom(), G.DpiY);
     return G;
+}
+
+TDeviceCaps PrinterCaps(const TPrinterPageGeometry& G)
+{
+    TDeviceCaps Caps;
+    Caps.Technology = DT_RASPRINTER;
+    Caps.LogPixelsX = G.DpiX;
+    Caps.LogPixelsY = G.DpiY;
+    Caps.HorzRes = G.PrintableWidth;
+    Caps.VertRes = G.PrintableHeight;
+    Caps.PhysicalWidth = G.PhysicalWidth;
+    Caps.PhysicalHeight = G.PhysicalHeight;
+    Caps.PhysicalOffsetX = G.OffsetX;
+    Caps.PhysicalOffsetY = G.OffsetY;
+    return Caps;
+}
+
+// The logging device with the page geometry of each page's settings.
+class TFakeJobDeviceContext : public TLoggingDeviceContext {
+public:
+    using TLoggingDeviceContext::TLoggingDeviceContext;
+    using TPainterDeviceContext::SetCaps;
+};
+
+class TFakeJob : public TPrinterJob {
+public:
+    TFakeJob(TFakeQueue Queue, std::shared_ptr<TFakePrintJob> Record, QString EndDocError)
+        : FQueue(std::move(Queue)), FRecord(std::move(Record)), FEndDocError(std::move(EndDocError)),
+          FDC(PrinterCaps(FakeGeometry(FQueue, FQueue.Defaults)))
+    {
+    }
+
+    TDeviceContext& DeviceContext() override { return FDC; }
+
+    void StartPage(const TDeviceMode& Mode) override
+    {
+        EndPage();
+        const TPrinterPageGeometry Geometry = FakeGeometry(FQueue, Mode);
+        FDC.SetCaps(PrinterCaps(Geometry));
+        FRecord->Pages.push_back({Mode, Geometry, {}});
+        FPageOpen = true;
+    }
+
+    void EndPage() override
+    {
+        if (!FPageOpen)
+            return;
+        FPageOpen = false;
+        FRecord->Pages.back().Calls = FDC.Calls();
+        FDC.ClearCalls();
+    }
+
+    void EndDoc() override
+    {
+        EndPage();
+        if (!FEndDocError.isEmpty())
+            throw EPrinter(FEndDocError);
+        FRecord->Ended = true;
+    }
+
+    void Abort() override { FRecord->Aborted = true; }
+
+private:
+    TFakeQueue FQueue;
+    std::shared_ptr<TFakePrintJob> FRecord;
+    QString FEndDocError;
+    TFakeJobDeviceContext FDC;
+    bool FPageOpen = false;
+};
+
+} // namespace
+
+TPrinterPageGeometry TFakePrinterBackend::PageGeometry(const QString& Queue, const TDeviceMode& Mode)
+{
+    return FakeGeometry(Find(Queue).Queue, Mode);
+}
+
+std::unique_ptr<TPrinterJob> TFakePrinterBackend::StartDoc(const QString& Queue, const QString& Title)
+{
+    const TFakeQueue& Q = Find(Queue).Queue;
+    auto Record = std::make_shared<TFakePrintJob>();
+    Record->Queue = Queue;
+    Record->Title = Title;
+    FJobs.push_back(Record);
+    return std::make_unique<TFakeJob>(Q, std::move(Record), FEndDocError);
 }
 
 TFakePrinterScope::TFakePrinterScope(std::vector<TFakeQueue> Queues)

@@ -18,6 +18,26 @@ struct TFakeQueue {
     QMargins Margins;
 };
 
+/// One page a fake queue printed.
+struct TFakePrintedPage {
+    /// The settings the page was started with.
+    TDeviceMode Mode;
+    /// The page geometry of those settings, which the job's device context answered.
+    TPrinterPageGeometry Geometry;
+    /// The device-context calls that drew the page (the lines of TLoggingDeviceContext),
+    /// from the end of the previous page to the end of this one.
+    QStringList Calls;
+};
+
+/// One job sent to a fake queue.
+struct TFakePrintJob {
+    QString Queue;
+    QString Title;
+    std::vector<TFakePrintedPage> Pages;
+    bool Ended = false;
+    bool Aborted = false;
+};
+
 /// A print system that answers from data a test gives it and logs what it is asked
 /// and what is applied to it.
 class TFakePrinterBackend : public TPrinterBackend {
@@ -39,6 +59,12 @@ public:
     const std::vector<TApplied>& Applied() const { return FApplied; }
     void ClearLog() { FApplied.clear(); }
 
+    /// Every job started so far, in order; a job's record fills while it runs.
+    const std::vector<std::shared_ptr<const TFakePrintJob>>& Jobs() const { return FJobs; }
+    /// While Message is not empty, ending a job raises EPrinter with it (the job is
+    /// then neither ended nor aborted).
+    void FailEndDoc(const QString& Message) { FEndDocError = Message; }
+
     QStringList Queues() override;
     QString DefaultQueue() override { return FDefault; }
     quint64 QueueRevision(const QString& Queue) override;
@@ -51,6 +77,9 @@ public:
     /// size), turned by its orientation, at the first resolution the queue lists
     /// (300 dpi when it lists none), less the queue's margins.
     TPrinterPageGeometry PageGeometry(const QString& Queue, const TDeviceMode& Mode) override;
+    /// A job that draws on a logging device context and records its pages and their
+    /// settings in Jobs().
+    std::unique_ptr<TPrinterJob> StartDoc(const QString& Queue, const QString& Title) override;
 
 private:
     struct TEntry {
@@ -64,6 +93,8 @@ private:
     std::vector<TEntry> FEntries;
     QString FDefault;
     std::vector<TApplied> FApplied;
+    std::vector<std::shared_ptr<const TFakePrintJob>> FJobs;
+    QString FEndDocError;
 };
 
 /// Installs a fake print system into Printer() for one scope and puts the previous

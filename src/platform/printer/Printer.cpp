@@ -12,6 +12,9 @@ std::unique_ptr<TPrinterBackend> TPrinter::SetBackend(std::unique_ptr<TPrinterBa
 {
     if (FPrinting)
         throw EPrinter(QStringLiteral("Cannot change the print system while printing"));
+    // A job left behind by a failed test or caller belongs to the old print system.
+    FJob.reset();
+    FPageOpen = false;
     std::swap(FBackend, Backend);
     ++FGeneration;
     FQueuesLoaded = false;
@@ -139,6 +142,74 @@ TPrinterPageGeometry TPrinter::PageGeometry()
     if (FIndex < 0)
         RaiseNoPrinter();
     return FBackend->PageGeometry(FQueues.at(FIndex), FDeviceMode);
+}
+
+void TPrinter::BeginDoc()
+{
+    if (FJob)
+        throw EPrinter(QStringLiteral("A print job is already running on \"%1\"").arg(PrinterName()));
+    LoadQueues();
+    if (FIndex < 0)
+        RaiseNoPrinter();
+    FJob = FBackend->StartDoc(FQueues.at(FIndex), FTitle);
+    FPrinting = true;
+    try {
+        StartPage();
+    } catch (...) {
+        Abort();
+        throw;
+    }
+}
+
+TPrinterJob& TPrinter::Job() const
+{
+    if (!FJob)
+        throw EPrinter(QStringLiteral("No print job is running; BeginDoc starts one"));
+    return *FJob;
+}
+
+void TPrinter::EndPage()
+{
+    if (!FJob || !FPageOpen)
+        return;
+    FPageOpen = false;
+    FJob->EndPage();
+}
+
+void TPrinter::StartPage()
+{
+    TPrinterJob& Running = Job();
+    EndPage();
+    Running.StartPage(FDeviceMode);
+    FPageOpen = true;
+}
+
+std::unique_ptr<TPrinterJob> TPrinter::TakeJob()
+{
+    FPrinting = false;
+    FPageOpen = false;
+    return std::move(FJob);
+}
+
+void TPrinter::EndDoc()
+{
+    Job();
+    const bool PageOpen = FPageOpen;
+    const std::unique_ptr<TPrinterJob> Ending = TakeJob();
+    if (PageOpen)
+        Ending->EndPage();
+    Ending->EndDoc();
+}
+
+void TPrinter::Abort()
+{
+    if (const std::unique_ptr<TPrinterJob> Aborting = TakeJob())
+        Aborting->Abort();
+}
+
+TDeviceContext* TPrinter::Handle() const
+{
+    return FJob ? &FJob->DeviceContext() : nullptr;
 }
 
 void TPrinter::RaiseNoPrinter() const

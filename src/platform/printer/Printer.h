@@ -46,9 +46,29 @@ public:
     /// Name of the selected queue; empty when there is none.
     QString PrinterName();
 
-    /// True while a job prints; the job sets it.
+    /// True while a job prints; BeginDoc sets it, EndDoc and Abort clear it.
     bool Printing() const { return FPrinting; }
     void SetPrinting(bool Value) { FPrinting = Value; }
+
+    /// The title the next print job gets.
+    const QString& Title() const { return FTitle; }
+    void SetTitle(const QString& Value) { FTitle = Value; }
+    /// Starts a print job on the selected queue and its first page. Raises EPrinter
+    /// when there is no queue, a job is running or the print system refuses the job.
+    void BeginDoc();
+    /// Ends the current page; nothing when no page is open.
+    void EndPage();
+    /// Starts the next page of the job with the current settings (DeviceMode()),
+    /// ending a page still open. Raises EPrinter when no job runs.
+    void StartPage();
+    /// Ends the last page and the job, which goes to the print system. The printer is
+    /// idle afterwards even when the print system raises an error. Raises EPrinter
+    /// when no job runs.
+    void EndDoc();
+    /// Abandons the job; nothing when no job runs.
+    void Abort();
+    /// The device context of the running job; nullptr when no job runs.
+    TDeviceContext* Handle() const;
 
     /// The current settings of the selected queue (empty without a queue).
     const TDeviceMode& DeviceMode();
@@ -69,6 +89,8 @@ private:
     int DefaultIndex() const;
     void Select(int Index);
     [[noreturn]] void RaiseNoPrinter() const;
+    TPrinterJob& Job() const;
+    std::unique_ptr<TPrinterJob> TakeJob();
 
     std::unique_ptr<TPrinterBackend> FBackend;
     quint64 FGeneration = 0;
@@ -77,6 +99,9 @@ private:
     int FIndex = -1;
     TDeviceMode FDeviceMode;
     bool FPrinting = false;
+    QString FTitle;
+    std::unique_ptr<TPrinterJob> FJob;
+    bool FPageOpen = false;
 };
 
 /// The printer object of the process.

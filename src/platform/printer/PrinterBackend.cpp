@@ -2,6 +2,8 @@
 
 namespace kiv {
 
+TPrinterJob::~TPrinterJob() = default;
+
 TPrinterBackend::~TPrinterBackend() = default;
 
 } // namespace kiv

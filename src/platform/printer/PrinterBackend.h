@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kiv {
+
+class TDeviceContext;
 
 /// A paper form a queue offers.
 struct TPrinterPaper {
@@ -58,6 +62,28 @@ struct TPrinterPageGeometry {
     friend bool operator==(const TPrinterPageGeometry&, const TPrinterPageGeometry&) = default;
 };
 
+/// One print job: pages drawn on a device context and handed to the print system.
+/// Device coordinates count from the top left corner of the printable area, as on a
+/// printer's device context, and GetDeviceCaps answers the page geometry of the
+/// page's settings. A job the print system cannot take in one piece (a setting that
+/// cannot change inside a job changes from one page to the next) is split by the
+/// backend, not by its callers.
+class TPrinterJob {
+public:
+    virtual ~TPrinterJob();
+
+    /// The device context the pages are drawn on; it lives as long as the job.
+    virtual TDeviceContext& DeviceContext() = 0;
+    /// Starts a page printed with Mode.
+    virtual void StartPage(const TDeviceMode& Mode) = 0;
+    /// Ends the page that was started.
+    virtual void EndPage() = 0;
+    /// Ends the job (and a page still open) and hands it to the print system.
+    virtual void EndDoc() = 0;
+    /// Abandons the job: nothing of it is printed.
+    virtual void Abort() = 0;
+};
+
 /// The print system as the printer object sees it. Queues are named as the system
 /// names them; every call may raise EPrinter when the system cannot answer. Having no
 /// queue at all is a normal state.
@@ -81,6 +107,8 @@ public:
     virtual TDeviceMode ApplyDeviceMode(const QString& Queue, const TDeviceMode& Mode) = 0;
     /// The page Queue produces with Mode.
     virtual TPrinterPageGeometry PageGeometry(const QString& Queue, const TDeviceMode& Mode) = 0;
+    /// Opens a print job titled Title on Queue; its pages are started by the caller.
+    virtual std::unique_ptr<TPrinterJob> StartDoc(const QString& Queue, const QString& Title) = 0;
 };
 
 } // namespace kiv

@@ -171,14 +171,13 @@ private:
     TValue FValue;
 };
 
-/// Formats Args by the specifiers "%[index:][-][width][.precision]type" in Pattern,
+/// Formats Args by the conversions "%[index:][-][width][.precision]type" in Pattern,
 /// type one of d u x e f g n m s (and %% for a percent sign); '*' takes a width or
 /// precision from the arguments. Raises EConvertError "Format '<pattern>' invalid or
-/// incompatible with argument" for a bad specifier or argument, "No argument for
+/// incompatible with argument" for a bad conversion or argument, "No argument for
 /// format '<pattern>'" when the arguments run out.
 QString Format(const QString& Pattern, std::initializer_list<TVarRec> Args);
-QString Format(const QString& Pattern, std::initializer_list<TVarRec> Args,
-               const TFormatSettings& Settings);
+QString Format(const QString& Pattern, std::initializer_list<TVarRec> Args, const TFormatSettings& Settings);
 
 // --- Text -----------------------------------------------------------------------------
 

@@ -58,6 +58,12 @@ Currency Currency::FromDouble(double Value)
 
 double Currency::ToDouble() const
 {
+    // Up to 2^53 units both operands are exact doubles, so one double division gives
+    // the nearest double; going through long double would round twice (12345 units
+    // would give 1.2344999999999999). Larger amounts keep the wider intermediate.
+    constexpr std::int64_t ExactLimit = std::int64_t(1) << 53;
+    if (FUnits >= -ExactLimit && FUnits <= ExactLimit)
+        return static_cast<double>(FUnits) / Scale;
     return static_cast<double>(static_cast<long double>(FUnits) / Scale);
 }
 

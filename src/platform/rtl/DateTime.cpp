@@ -179,8 +179,8 @@ TDateTime DateTimeFromQDateTime(const QDateTime& Value)
     const QTime time = local.time();
     TDateTime day = 0;
     if (!TryEncodeDate(date.year(), date.month(), date.day(), day))
-        throw EConvertError(QStringLiteral("%1 is outside the years 1 to 9999")
-                                .arg(local.toString(Qt::ISODate)));
+        throw EConvertError(
+            QStringLiteral("%1 is outside the years 1 to 9999").arg(local.toString(Qt::ISODate)));
     return ComposeDateTime(day, EncodeTime(time.hour(), time.minute(), time.second(), time.msec()));
 }
 

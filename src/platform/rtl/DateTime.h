@@ -53,7 +53,7 @@ TDateTime Now();
 TDateTime Date();
 TDateTime Time();
 
-/// A QDateTime in any time spec, taken as local time to the millisecond; an invalid
+/// A QDateTime in any time zone or offset, taken as local time to the millisecond; an invalid
 /// QDateTime gives 0.
 TDateTime DateTimeFromQDateTime(const QDateTime& Value);
 /// The local QDateTime of a TDateTime, to the millisecond.

@@ -3,7 +3,6 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/TextBuilder.h"
 
-
 namespace kiv {
 
 namespace {
@@ -42,7 +41,8 @@ private:
 
 bool StartsWithNoCase(QStringView Text, qsizetype Pos, QStringView Word)
 {
-    return Text.size() - Pos >= Word.size() && Text.mid(Pos, Word.size()).compare(Word, Qt::CaseInsensitive) == 0;
+    return Text.size() - Pos >= Word.size()
+           && Text.mid(Pos, Word.size()).compare(Word, Qt::CaseInsensitive) == 0;
 }
 
 char16_t UpperAscii(char16_t C)
@@ -61,7 +61,7 @@ bool UsesTwelveHours(QStringView Format, qsizetype Pos)
             quoted = !quoted;
         } else if (!quoted && (c == u'a' || c == u'A')) {
             return StartsWithNoCase(Format, i, u"am/pm") || StartsWithNoCase(Format, i, u"a/p")
-                || StartsWithNoCase(Format, i, u"ampm");
+                   || StartsWithNoCase(Format, i, u"ampm");
         } else if (!quoted && (c == u'h' || c == u'H')) {
             return false;
         }

@@ -72,7 +72,8 @@ public:
     bool Word(const QString& Word)
     {
         Blanks();
-        if (Word.isEmpty() || QStringView(FText).mid(FPos, Word.size()).compare(Word, Qt::CaseInsensitive) != 0)
+        if (Word.isEmpty()
+            || QStringView(FText).mid(FPos, Word.size()).compare(Word, Qt::CaseInsensitive) != 0)
             return false;
         FPos += Word.size();
         return true;
@@ -254,9 +255,18 @@ TDateTime StrToDateTimeDef(const QString& Text, TDateTime Default, const TFormat
 
 // The forms on the process default settings.
 
-TDateTime StrToDate(const QString& Text) { return StrToDate(Text, DefaultFormatSettings()); }
-TDateTime StrToTime(const QString& Text) { return StrToTime(Text, DefaultFormatSettings()); }
-TDateTime StrToDateTime(const QString& Text) { return StrToDateTime(Text, DefaultFormatSettings()); }
+TDateTime StrToDate(const QString& Text)
+{
+    return StrToDate(Text, DefaultFormatSettings());
+}
+TDateTime StrToTime(const QString& Text)
+{
+    return StrToTime(Text, DefaultFormatSettings());
+}
+TDateTime StrToDateTime(const QString& Text)
+{
+    return StrToDateTime(Text, DefaultFormatSettings());
+}
 
 TDateTime StrToDateDef(const QString& Text, TDateTime Default)
 {
@@ -273,8 +283,14 @@ TDateTime StrToDateTimeDef(const QString& Text, TDateTime Default)
     return StrToDateTimeDef(Text, Default, DefaultFormatSettings());
 }
 
-bool TryStrToDate(const QString& Text, TDateTime& Value) { return TryStrToDate(Text, Value, DefaultFormatSettings()); }
-bool TryStrToTime(const QString& Text, TDateTime& Value) { return TryStrToTime(Text, Value, DefaultFormatSettings()); }
+bool TryStrToDate(const QString& Text, TDateTime& Value)
+{
+    return TryStrToDate(Text, Value, DefaultFormatSettings());
+}
+bool TryStrToTime(const QString& Text, TDateTime& Value)
+{
+    return TryStrToTime(Text, Value, DefaultFormatSettings());
+}
 
 bool TryStrToDateTime(const QString& Text, TDateTime& Value)
 {

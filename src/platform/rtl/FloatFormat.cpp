@@ -6,7 +6,6 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/TextBuilder.h"
 
-
 #include <array>
 #include <bit>
 #include <optional>
@@ -99,8 +98,8 @@ bool FastDigits(double Value, TDecimal& D)
     if (binary < -16 || binary >= 53)
         return false;
     const quint64 mantissa = (bits & ((quint64(1) << 52) - 1)) | (quint64(1) << 52);
-    const int shift = 52 - binary; // Value = mantissa / 2^shift, shift in 0..68
-    int exponent = (binary * 1233 >> 12) + 1;   // the decimal exponent, maybe one off
+    const int shift = 52 - binary;            // Value = mantissa / 2^shift, shift in 0..68
+    int exponent = (binary * 1233 >> 12) + 1; // the decimal exponent, maybe one off
     constexpr quint64 low = Pow10(FloatDigits - 1);
     constexpr quint64 high = Pow10(FloatDigits);
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -215,7 +214,8 @@ void AddFixed(TTextBuilder& Out, const TDecimal& D, int Decimals, QChar Separato
     }
 }
 
-void AddGeneral(TTextBuilder& Out, const TDecimal& D, int Precision, int ExponentDigits, const TFormatSettings& S)
+void AddGeneral(TTextBuilder& Out, const TDecimal& D, int Precision, int ExponentDigits,
+                const TFormatSettings& S)
 {
     if (D.Negative)
         Out.Add('-');
@@ -242,9 +242,8 @@ void AddCurrency(TTextBuilder& Out, const TDecimal& D, int Decimals, const TForm
     const QString number = digits.ToString();
     // Placement patterns: '$' = CurrencyString, '1' = the number, ' ' = a blank.
     static const char* const positive[] = {"$1", "1$", "$ 1", "1 $"};
-    static const char* const negative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)",  "-1$",
-                                           "1-$",  "1$-",  "-1 $", "-$ 1", "1 $-",  "$ 1-",
-                                           "$ -1", "1- $", "($ 1)", "(1 $)"};
+    static const char* const negative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)", "-1$",  "1-$",   "1$-",
+                                           "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
     const char* pattern = D.Negative ? negative[std::clamp(S.NegCurrFormat, 0, 15)]
                                      : positive[std::clamp(S.CurrencyFormat, 0, 3)];
     for (; *pattern; ++pattern) {
@@ -329,7 +328,7 @@ qsizetype SkipQuoted(QStringView Format, qsizetype Pos)
 bool IsExponentAt(QStringView Section, qsizetype Pos)
 {
     return (Section[Pos] == u'E' || Section[Pos] == u'e') && Pos + 1 < Section.size()
-        && (Section[Pos + 1] == u'+' || Section[Pos + 1] == u'-');
+           && (Section[Pos + 1] == u'+' || Section[Pos + 1] == u'-');
 }
 
 TSectionScan ScanSection(QStringView Section)
@@ -466,7 +465,8 @@ void ApplySection(TTextBuilder& Out, QStringView Section, const TSectionScan& Sc
             ++i;
         } else if (c == u'\'' || c == u'"') {
             const qsizetype end = SkipQuoted(Section, i);
-            const qsizetype stop = end > i + 1 && end <= Section.size() && Section[end - 1] == c ? end - 1 : end;
+            const qsizetype stop =
+                end > i + 1 && end <= Section.size() && Section[end - 1] == c ? end - 1 : end;
             for (qsizetype k = i + 1; k < stop; ++k)
                 Out.Add(Section[k]);
             i = end;
@@ -535,7 +535,8 @@ QString FormatPicture(const QString& Format, TDecimal Value, const TFormatSettin
 
 } // namespace
 
-QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits, const TFormatSettings& Settings)
+QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits,
+                    const TFormatSettings& Settings)
 {
     if (!std::isfinite(Value))
         return SpecialText(Value);

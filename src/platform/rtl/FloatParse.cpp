@@ -8,7 +8,6 @@
 
 #include <charconv>
 
-
 namespace kiv {
 
 namespace {
@@ -87,7 +86,7 @@ bool TextToFloat(const QString& Text, double& Value, const TFormatSettings& Sett
     double result = 0;
     if (magnitude >= -330) {
         const QByteArray text = QByteArray(number.Digits.constData(), number.Digits.size()) + 'e'
-            + QByteArray::number(number.Exponent);
+                                + QByteArray::number(number.Exponent);
         const auto parsed = std::from_chars(text.constData(), text.constData() + text.size(), result);
         if (parsed.ec == std::errc::result_out_of_range && magnitude > 0)
             return false;

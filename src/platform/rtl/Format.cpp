@@ -1,4 +1,4 @@
-// Format: printf-like formatting with the runtime's specifiers.
+// Format: printf-like formatting with the runtime's conversion codes.
 
 #include "platform/rtl/Conversions.h"
 
@@ -20,7 +20,8 @@ public:
 private:
     [[noreturn]] void Invalid() const
     {
-        throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(FPattern));
+        throw EConvertError(
+            QStringLiteral("Format '%1' invalid or incompatible with argument").arg(FPattern));
     }
 
     const TVarRec& NextArg()

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-
 namespace kiv {
 
 namespace {
@@ -140,9 +139,8 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& Locale)
     s.CurrencyString = Locale.currencySymbol(QLocale::CurrencySymbol);
     s.CurrencyFormat = IndexOf(CurrencyShape(Locale, 1), {u"$1", u"1$", u"$ 1", u"1 $"}, 0);
     s.NegCurrFormat = IndexOf(CurrencyShape(Locale, -1),
-                              {u"($1)", u"-$1", u"$-1", u"$1-", u"(1$)", u"-1$", u"1-$", u"1$-",
-                               u"-1 $", u"-$ 1", u"1 $-", u"$ 1-", u"$ -1", u"1- $", u"($ 1)",
-                               u"(1 $)"},
+                              {u"($1)", u"-$1", u"$-1", u"$1-", u"(1$)", u"-1$", u"1-$", u"1$-", u"-1 $",
+                               u"-$ 1", u"1 $-", u"$ 1-", u"$ -1", u"1- $", u"($ 1)", u"(1 $)"},
                               1);
     const QString sample = Locale.toCurrencyString(1.5, QStringLiteral(""));
     const qsizetype point = sample.indexOf(s.DecimalSeparator);

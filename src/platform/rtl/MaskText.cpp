@@ -19,12 +19,7 @@ struct TMaskItem {
 
 bool IsInputChar(QChar C)
 {
-    switch (C.unicode()) {
-    case u'L': case u'l': case u'A': case u'a': case u'C': case u'c': case u'0': case u'9': case u'#':
-        return true;
-    default:
-        return false;
-    }
+    return QStringView(u"LlAaCc09#").contains(C);
 }
 
 /// Where the field part of a mask starts: its first unescaped ';' among the last four

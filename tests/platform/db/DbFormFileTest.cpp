@@ -145,6 +145,8 @@ TEST_F(DbFormFile, AQueryThatCannotOpenFailsTheLoadNamingTheFile)
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().contains(QLatin1String("missing.db"))) << e.what();
         EXPECT_TRUE(e.Message().contains(QLatin1String("does not exist"))) << e.what();
+        // The first query to open names its place in the form file.
+        EXPECT_TRUE(e.Message().contains(QLatin1String("report.kfm:5:"))) << e.what();
     }
     EXPECT_EQ(root.ComponentCount(), 0);
 }

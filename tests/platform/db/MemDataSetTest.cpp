@@ -150,6 +150,7 @@ TEST(MemDataSet, NavigatesAndCountsCheaply)
     set.AppendRecord({2}); // the name is null
     EXPECT_THROW(set.AppendRecord({3, "three", "extra"}), EDatabaseError);
     EXPECT_TRUE(set.IsRecordCountCheap());
+    EXPECT_THROW(set.SetFieldValue(QStringLiteral("ID"), 5), EDatabaseError); // closed
     EXPECT_EQ(set.FieldDefs().Count(), 2); // known while closed
     set.Open();
     EXPECT_EQ(set.RecordCount(), 2);

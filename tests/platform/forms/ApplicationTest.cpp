@@ -1,4 +1,5 @@
 #include "platform/forms/Application.h"
+#include "platform/forms/Screen.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QStringList>
@@ -77,4 +78,11 @@ TEST_F(ApplicationTest, HandlersAnswerMessageBoxAndProcessMessages)
 TEST(RequireGuiApplication, PassesWhenTheTestsGuiApplicationExists)
 {
     EXPECT_NO_THROW(RequireGuiApplication("Drawing"));
+}
+
+TEST(Screen, ReportsALogicalResolution)
+{
+    // The offscreen platform of the tests has a screen of its own; a resolution must
+    // come out either way, and never 0 (every layout divides by it).
+    EXPECT_GT(Screen().PixelsPerInch(), 0);
 }

@@ -45,8 +45,8 @@ TEST(FormatDateTime, TokensUnderBothSettings)
         {"dddddd", friday, "Friday, 1 March 2024", "Freitag, 1. M\u00e4rz 2024"},
         {"hh:nn:ss.zzz", friday, "14:05:09.007", "14:05:09.007"},
         {"h:n:s z", friday, "14:5:9 7", "14:5:9 7"},
-        {"hh:mm", friday, "14:05", "14:05"},           // m after h is minutes
-        {"hh 'h' mm", friday, "14 h 05", "14 h 05"},   // also across a literal
+        {"hh:mm", friday, "14:05", "14:05"},         // m after h is minutes
+        {"hh 'h' mm", friday, "14 h 05", "14 h 05"}, // also across a literal
         {"mm", friday, "03", "03"},
         {"t", friday, "14:05", "14:05"},
         {"tt", friday, "14:05:09", "14:05:09"},
@@ -57,8 +57,8 @@ TEST(FormatDateTime, TokensUnderBothSettings)
         {"h:nn AM/PM", Moment(2024, 3, 1, 9, 30), "9:30 AM", "9:30 AM"},
         {"h a/p", friday, "2 p", "2 p"},
         {"hh:nn ampm", friday, "02:05 PM", "02:05 "},
-        {"h ampm", Moment(2024, 3, 1, 0, 0), "12 AM", "12 "},   // midnight is 12 AM
-        {"h ampm", Moment(2024, 3, 1, 12, 0), "12 PM", "12 "},  // noon is 12 PM
+        {"h ampm", Moment(2024, 3, 1, 0, 0), "12 AM", "12 "},  // midnight is 12 AM
+        {"h ampm", Moment(2024, 3, 1, 12, 0), "12 PM", "12 "}, // noon is 12 PM
         {"\"day\" d 'of' mmmm", friday, "day 1 of March", "day 1 of M\u00e4rz"},
         {"yyyy-mm-dd\"T\"hh:nn", friday, "2024-03-01T14:05", "2024-03-01T14:05"},
         {"aaa aaaa", friday, "Fri Friday", "Fr Freitag"},

@@ -42,14 +42,14 @@ inline TFormatSettings GermanSettings()
                          QStringLiteral("Apr"), QStringLiteral("Mai"), QStringLiteral("Jun"),
                          QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
                          QStringLiteral("Okt"), QStringLiteral("Nov"), QStringLiteral("Dez")};
-    s.LongMonthNames = {QStringLiteral("Januar"),   QStringLiteral("Februar"), QStringLiteral("M\u00e4rz"),
-                        QStringLiteral("April"),    QStringLiteral("Mai"),     QStringLiteral("Juni"),
-                        QStringLiteral("Juli"),     QStringLiteral("August"),  QStringLiteral("September"),
-                        QStringLiteral("Oktober"),  QStringLiteral("November"), QStringLiteral("Dezember")};
+    s.LongMonthNames = {QStringLiteral("Januar"),  QStringLiteral("Februar"),  QStringLiteral("M\u00e4rz"),
+                        QStringLiteral("April"),   QStringLiteral("Mai"),      QStringLiteral("Juni"),
+                        QStringLiteral("Juli"),    QStringLiteral("August"),   QStringLiteral("September"),
+                        QStringLiteral("Oktober"), QStringLiteral("November"), QStringLiteral("Dezember")};
     s.ShortDayNames = {QStringLiteral("So"), QStringLiteral("Mo"), QStringLiteral("Di"), QStringLiteral("Mi"),
                        QStringLiteral("Do"), QStringLiteral("Fr"), QStringLiteral("Sa")};
-    s.LongDayNames = {QStringLiteral("Sonntag"),    QStringLiteral("Montag"),  QStringLiteral("Dienstag"),
-                      QStringLiteral("Mittwoch"),   QStringLiteral("Donnerstag"), QStringLiteral("Freitag"),
+    s.LongDayNames = {QStringLiteral("Sonntag"),  QStringLiteral("Montag"),     QStringLiteral("Dienstag"),
+                      QStringLiteral("Mittwoch"), QStringLiteral("Donnerstag"), QStringLiteral("Freitag"),
                       QStringLiteral("Samstag")};
     return s;
 }

@@ -85,9 +85,10 @@ TEST(FloatToStrF, StylesUnderBothSettings)
     const TFormatSettings english = EnglishSettings();
     const TFormatSettings german = GermanSettings();
     for (const TFloatCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Value << " style " << int(c.Format) << " " << c.Precision << "/"
-                                        << c.Digits);
-        EXPECT_EQ(FloatToStrF(c.Value, c.Format, c.Precision, c.Digits, english), QString::fromUtf8(c.English));
+        SCOPED_TRACE(testing::Message()
+                     << c.Value << " style " << int(c.Format) << " " << c.Precision << "/" << c.Digits);
+        EXPECT_EQ(FloatToStrF(c.Value, c.Format, c.Precision, c.Digits, english),
+                  QString::fromUtf8(c.English));
         EXPECT_EQ(FloatToStrF(c.Value, c.Format, c.Precision, c.Digits, german), QString::fromUtf8(c.German));
     }
     EXPECT_EQ(FloatToStr(2.5, german), QStringLiteral("2,5"));
@@ -95,8 +96,8 @@ TEST(FloatToStrF, StylesUnderBothSettings)
 
 TEST(FloatToStrF, EveryNegativeCurrencyPlacement)
 {
-    const char* expected[] = {"($1.00)", "-$1.00", "$-1.00", "$1.00-", "(1.00$)", "-1.00$",
-                              "1.00-$", "1.00$-", "-1.00 $", "-$ 1.00", "1.00 $-", "$ 1.00-",
+    const char* expected[] = {"($1.00)", "-$1.00",  "$-1.00",   "$1.00-",  "(1.00$)", "-1.00$",
+                              "1.00-$",  "1.00$-",  "-1.00 $",  "-$ 1.00", "1.00 $-", "$ 1.00-",
                               "$ -1.00", "1.00- $", "($ 1.00)", "(1.00 $)"};
     TFormatSettings s = EnglishSettings();
     for (int format = 0; format < 16; ++format) {
@@ -201,8 +202,10 @@ TEST(CurrencyFormatting, ExactToTheFourthDecimal)
     EXPECT_EQ(CurrToStr(Currency::Max(), english), QStringLiteral("922337203685477.5807"));
     EXPECT_EQ(CurrToStr(Currency::Min(), english), QStringLiteral("-922337203685477.5808"));
     EXPECT_EQ(CurrToStrF(Currency::FromRaw(12345678), ffNumber, 2, english), QStringLiteral("1,234.57"));
-    EXPECT_EQ(CurrToStrF(Currency::FromRaw(12345678), ffCurrency, 2, german), QStringLiteral("1.234,57 \u20ac"));
-    EXPECT_EQ(CurrToStrF(Currency::Min(), ffCurrency, 4, english), QStringLiteral("($922,337,203,685,477.5808)"));
+    EXPECT_EQ(CurrToStrF(Currency::FromRaw(12345678), ffCurrency, 2, german),
+              QStringLiteral("1.234,57 \u20ac"));
+    EXPECT_EQ(CurrToStrF(Currency::Min(), ffCurrency, 4, english),
+              QStringLiteral("($922,337,203,685,477.5808)"));
     EXPECT_EQ(CurrToStrF(Currency::FromRaw(-12345), ffFixed, 0, english), QStringLiteral("-1"));
 
     const struct {
@@ -224,15 +227,26 @@ TEST(CurrencyFormatting, ExactToTheFourthDecimal)
         EXPECT_EQ(FormatCurr(QString::fromUtf8(c.Format), Currency::FromRaw(c.Raw), english),
                   QString::fromUtf8(c.English))
             << c.Format << " " << c.Raw;
-    EXPECT_EQ(FormatCurr(QStringLiteral("#,##0.00"), Currency::FromRaw(12345678), german), QStringLiteral("1.234,57"));
+    EXPECT_EQ(FormatCurr(QStringLiteral("#,##0.00"), Currency::FromRaw(12345678), german),
+              QStringLiteral("1.234,57"));
 }
 
 TEST(FloatToStrF, EighteenDigitsAgreeWithACorrectlyRoundedConversion)
 {
     // The digit string every style starts from: compare it with to_chars over a wide
     // spread of magnitudes, including the edges of powers of ten and two.
-    std::vector<double> values = {1e-5, 1.5e-5, 0.0001, 0.1, 1, 9.999999999999999e15, 9007199254740991.0,
-                                  9007199254740992.0, 1e17, 123.456, 999999999999999999.0, 0.3};
+    std::vector<double> values = {1e-5,
+                                  1.5e-5,
+                                  0.0001,
+                                  0.1,
+                                  1,
+                                  9.999999999999999e15,
+                                  9007199254740991.0,
+                                  9007199254740992.0,
+                                  1e17,
+                                  123.456,
+                                  999999999999999999.0,
+                                  0.3};
     std::uint64_t state = 88172645463325252ull;
     for (int i = 0; i < 20000; ++i) {
         state ^= state << 13, state ^= state >> 7, state ^= state << 17;
@@ -242,7 +256,8 @@ TEST(FloatToStrF, EighteenDigitsAgreeWithACorrectlyRoundedConversion)
     const TFormatSettings s = EnglishSettings();
     for (const double value : values) {
         char text[40];
-        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 17).ptr;
+        const auto end =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 17).ptr;
         const QString ours = FloatToStrF(value, ffExponent, 18, 0, s);
         const qsizetype e = ours.indexOf(u'E');
         ASSERT_EQ(ours.left(e).remove(u'.'), QString::fromLatin1(text, 19).remove(u'.')) << text;

@@ -30,7 +30,8 @@ TEST(FormatSettings, FromLocaleTranslatesQtPatterns)
     EXPECT_EQ(us.ShortDateFormat, QStringLiteral("m/d/yy"));
     EXPECT_EQ(us.ShortTimeFormat, QStringLiteral("h:nn AMPM"));
     EXPECT_EQ(FormatDateTime(us.ShortTimeFormat, moment, us), QStringLiteral("2:05 PM"));
-    EXPECT_EQ(FloatToStrF(-1234.5, ffCurrency, 15, 2, us), QStringLiteral("($1,234.50)")); // Qt gives the accounting form;
+    EXPECT_EQ(FloatToStrF(-1234.5, ffCurrency, 15, 2, us),
+              QStringLiteral("($1,234.50)")); // Qt gives the accounting form;
 }
 
 TEST(FormatSettings, ProcessDefaultCanBeReplaced)

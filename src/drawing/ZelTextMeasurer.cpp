@@ -1,0 +1,79 @@
+#include "drawing/ZelTextMeasurer.h"
+
+#include "platform/forms/Application.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/RasterDeviceContext.h"
+#include "platform/rtl/Rounding.h"
+
+namespace kiv {
+
+TZelTextMeasurer::~TZelTextMeasurer() = default;
+
+TZelDeviceTextMeasurer::TZelDeviceTextMeasurer()
+{
+    RequireGuiApplication("Measuring text");
+}
+
+TZelDeviceTextMeasurer::~TZelDeviceTextMeasurer()
+{
+    ReleaseFont();
+}
+
+LOGFONTW TZelDeviceTextMeasurer::LogFontAt(const TFont& Font, int PixelsPerInch)
+{
+    // GDI's pitch values in the low bits of lfPitchAndFamily.
+    constexpr std::uint8_t FixedPitch = 1;
+    constexpr std::uint8_t VariablePitch = 2;
+    LOGFONTW Log;
+    Log.lfHeight = -MulDiv(Font.Size(), PixelsPerInch, 72);
+    Log.lfWeight = Font.Style().Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+    Log.lfItalic = Font.Style().Contains(fsItalic);
+    Log.lfUnderline = Font.Style().Contains(fsUnderline);
+    Log.lfStrikeOut = Font.Style().Contains(fsStrikeOut);
+    Log.lfCharSet = Font.Charset();
+    Log.lfPitchAndFamily = Font.Pitch() == fpFixed ? FixedPitch : Font.Pitch() == fpVariable ? VariablePitch : 0;
+    SetFaceName(Log, Font.Name());
+    return Log;
+}
+
+void TZelDeviceTextMeasurer::SetFont(const TFont& Font, int PixelsPerInch)
+{
+    // Widths come out in device pixels whatever the device's resolution; it counts for
+    // a font without a height, which takes the device's default size.
+    if (!FDC || FDC->GetDeviceCaps(LOGPIXELSY) != PixelsPerInch) {
+        ReleaseFont();
+        FDC = std::make_unique<TRasterDeviceContext>(1, 1, PixelsPerInch);
+    }
+    const LOGFONTW Log = LogFontAt(Font, PixelsPerInch);
+    if (FFont && Log == FLogFont)
+        return;
+    ReleaseFont();
+    FLogFont = Log;
+    FFont = CreateFontIndirect(Log);
+    FDC->SelectObject(FFont);
+}
+
+int TZelDeviceTextMeasurer::TextWidth(const QString& Text)
+{
+    TSize Size;
+    FDC->GetTextExtentPoint32(Text, Size);
+    return Size.cx;
+}
+
+int TZelDeviceTextMeasurer::CellHeight()
+{
+    TEXTMETRICW Metrics;
+    FDC->GetTextMetrics(Metrics);
+    return Metrics.tmHeight;
+}
+
+void TZelDeviceTextMeasurer::ReleaseFont()
+{
+    if (!FFont)
+        return;
+    FDC->SelectObject(GetStockObject(SYSTEM_FONT));
+    DeleteObject(FFont);
+    FFont = 0;
+}
+
+} // namespace kiv

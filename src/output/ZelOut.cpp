@@ -1,0 +1,623 @@
+#include "output/ZelOut.h"
+
+#include "output/ZelFile.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/WindowFactories.h"
+#include "platform/graphics/DeviceContext.h"
+#include "platform/printer/Printer.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Rounding.h"
+
+namespace kiv {
+
+int PrintOffsetX = 0;
+int PrintOffsetY = 0;
+TZelPrintOffsetEvent OnPrintOffset;
+
+namespace {
+
+// GDI's pitch values in the low bits of lfPitchAndFamily.
+constexpr std::uint8_t DEFAULT_PITCH = 0;
+constexpr std::uint8_t FIXED_PITCH = 1;
+constexpr std::uint8_t VARIABLE_PITCH = 2;
+
+// The logical font a font object stands for, as its device font would be made.
+LOGFONTW LogFontOf(const TFont& Font)
+{
+    LOGFONTW Log;
+    Log.lfHeight = Font.Height();
+    Log.lfWeight = Font.Style().Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+    Log.lfItalic = Font.Style().Contains(fsItalic);
+    Log.lfUnderline = Font.Style().Contains(fsUnderline);
+    Log.lfStrikeOut = Font.Style().Contains(fsStrikeOut);
+    Log.lfCharSet = Font.Charset();
+    Log.lfPitchAndFamily = Font.Pitch() == fpFixed      ? FIXED_PITCH
+                           : Font.Pitch() == fpVariable ? VARIABLE_PITCH
+                                                        : DEFAULT_PITCH;
+    SetFaceName(Log, Font.Name());
+    return Log;
+}
+
+// Makes a font object describe a logical font; its colour stays.
+void AssignLogFont(TFont& Font, const LOGFONTW& Log)
+{
+    Font.SetName(FaceName(Log));
+    Font.SetHeight(Log.lfHeight);
+    TFontStyles Style;
+    if (Log.lfWeight >= FW_BOLD)
+        Style.Include(fsBold);
+    if (Log.lfItalic)
+        Style.Include(fsItalic);
+    if (Log.lfUnderline)
+        Style.Include(fsUnderline);
+    if (Log.lfStrikeOut)
+        Style.Include(fsStrikeOut);
+    Font.SetStyle(Style);
+    Font.SetCharset(Log.lfCharSet);
+    const int Pitch = Log.lfPitchAndFamily & 3;
+    Font.SetPitch(Pitch == FIXED_PITCH ? fpFixed : Pitch == VARIABLE_PITCH ? fpVariable : fpDefault);
+}
+
+// Pen styles share their ordinals with GDI's PS_ values.
+LOGPEN LogPenOf(const TPen& Pen)
+{
+    return LOGPEN{unsigned(Pen.Style()), TPoint{Pen.Width(), 0}, ColorToRGB(Pen.Color())};
+}
+
+LOGBRUSH LogBrushOf(const TBrush& Brush)
+{
+    LOGBRUSH Log;
+    Log.lbColor = ColorToRGB(Brush.Color());
+    switch (Brush.Style()) {
+    case bsSolid: Log.lbStyle = BS_SOLID; break;
+    case bsClear: Log.lbStyle = BS_NULL; break;
+    default:
+        Log.lbStyle = BS_HATCHED;
+        Log.lbHatch = unsigned(Brush.Style() - bsHorizontal);
+        break;
+    }
+    return Log;
+}
+
+LOGFONTW StockFont(int Index)
+{
+    LOGFONTW Log;
+    GetObject(GetStockObject(Index), Log);
+    return Log;
+}
+
+} // namespace
+
+// --- TZelCanvas -----------------------------------------------------------------------
+
+TZelCanvas::TZelCanvas(TZelOutput& Output)
+    : FZelOutput(Output),
+      FPixelsPerInchX(Screen().PixelsPerInch()),
+      FPixelsPerInchY(Screen().PixelsPerInch()),
+      FLogFont(LogFontOf(FFont)),
+      FLogPen(LogPenOf(FPen)),
+      FLogBrush(LogBrushOf(FBrush))
+{
+    FFont.SetOnChange([this](TObject*) { UpdateFont(); });
+    FPen.SetOnChange([this](TObject*) { UpdatePen(); });
+    FBrush.SetOnChange([this](TObject*) { UpdateBrush(); });
+}
+
+TZelCanvas::~TZelCanvas()
+{
+    SetHandle(nullptr);
+}
+
+void TZelCanvas::SetPixelsPerInch(int X, int Y)
+{
+    FPixelsPerInchX = X;
+    FPixelsPerInchY = Y;
+}
+
+TZelZelFile* TZelCanvas::RecordingFile() const
+{
+    return FZelOutput.Running() ? FZelOutput.ZelFile() : nullptr;
+}
+
+template <typename OnDevice, typename OnFile>
+void TZelCanvas::Apply(OnDevice&& Device, OnFile&& File)
+{
+    switch (FDestination) {
+    case zdPrinter:
+        if (FHandle)
+            Device(*FHandle);
+        break;
+    case zdZelFile:
+    case zdPreview:
+        if (TZelZelFile* Recording = RecordingFile())
+            File(*Recording);
+        break;
+    case zdNoWhere:
+        break;
+    }
+}
+
+template <typename OnDevice, typename OnFile>
+void TZelCanvas::Draw(OnDevice&& Device, OnFile&& File)
+{
+    const bool Target = FDestination == zdNoWhere || (FDestination == zdPrinter ? FHandle != nullptr
+                                                                                : RecordingFile() != nullptr);
+    if (!Target)
+        throw EInvalidOperation(QStringLiteral("The output has no document to draw on; BeginDoc starts one"));
+    Apply(Device, File);
+}
+
+// --- font, pen and brush ---------------------------------------------------------------
+
+void TZelCanvas::UpdateFont()
+{
+    if (!FHooked)
+        return;
+    SetLogFont(LogFontOf(FFont));
+    // SetLogFont has applied the font already; it is applied once more, as consumers
+    // of page files expect (a repeated selection costs one small record).
+    FontChanged();
+}
+
+void TZelCanvas::SetLogFont(const LOGFONTW& Value)
+{
+    FLogFont = Value;
+    FLogFont.lfHeight = -MulDiv(FFont.Size(), FPixelsPerInchY, 72);
+    SetSelectFont(0);
+    FontChanged();
+}
+
+void TZelCanvas::FontChanged()
+{
+    Apply(
+        [&](TDeviceContext& DC) {
+            DC.SelectObject(SelectFont());
+            DC.SetTextColor(ColorToRGB(FFont.Color()));
+        },
+        [&](TZelZelFile& File) { File.SetLogFont(FFont, FLogFont); });
+}
+
+void TZelCanvas::UpdatePen()
+{
+    if (!FHooked)
+        return;
+    SetLogPen(LogPenOf(FPen));
+    Apply([&](TDeviceContext& DC) { DC.SelectObject(SelectPen()); },
+          [&](TZelZelFile& File) { File.SetPen(FPen); });
+}
+
+void TZelCanvas::UpdateBrush()
+{
+    if (!FHooked)
+        return;
+    SetLogBrush(LogBrushOf(FBrush));
+    Apply(
+        [&](TDeviceContext& DC) {
+            DC.SelectObject(SelectBrush());
+            DC.SetBkColor(ColorToRGB(FBrush.Color()));
+            DC.SetBkMode(FLogBrush.lbStyle == BS_SOLID ? OPAQUE : TRANSPARENT);
+        },
+        [&](TZelZelFile& File) { File.SetBrush(FBrush); });
+}
+
+void TZelCanvas::SetPen(const TPen& Value)
+{
+    FPen.Assign(&Value);
+    UpdatePen();
+}
+
+void TZelCanvas::SetBrush(const TBrush& Value)
+{
+    FBrush.Assign(&Value);
+    UpdateBrush();
+}
+
+void TZelCanvas::SetLogPen(const LOGPEN& Value)
+{
+    FLogPen = Value;
+    SetSelectPen(0);
+}
+
+void TZelCanvas::SetLogBrush(const LOGBRUSH& Value)
+{
+    FLogBrush = Value;
+    SetSelectBrush(0);
+}
+
+HFONT TZelCanvas::SelectFont()
+{
+    if (!FSelectFont)
+        FSelectFont = CreateFontIndirect(FLogFont);
+    return FSelectFont;
+}
+
+HBRUSH TZelCanvas::SelectBrush()
+{
+    if (!FSelectBrush)
+        FSelectBrush = CreateBrushIndirect(FLogBrush);
+    return FSelectBrush;
+}
+
+HPEN TZelCanvas::SelectPen()
+{
+    if (!FSelectPen)
+        FSelectPen = CreatePenIndirect(FLogPen);
+    return FSelectPen;
+}
+
+void TZelCanvas::ReleaseObject(HGDIOBJ& Held, int Stock, HGDIOBJ Value)
+{
+    if (Held) {
+        if (FHandle)
+            FHandle->SelectObject(GetStockObject(Stock));
+        DeleteObject(Held);
+    }
+    Held = Value;
+}
+
+void TZelCanvas::SetSelectFont(HFONT Value) { ReleaseObject(FSelectFont, SYSTEM_FONT, Value); }
+void TZelCanvas::SetSelectBrush(HBRUSH Value) { ReleaseObject(FSelectBrush, NULL_BRUSH, Value); }
+void TZelCanvas::SetSelectPen(HPEN Value) { ReleaseObject(FSelectPen, BLACK_PEN, Value); }
+
+void TZelCanvas::SetHandle(TDeviceContext* Value)
+{
+    FHooked = false;
+    SetSelectFont(0);
+    AssignLogFont(FFont, StockFont(SYSTEM_FONT));
+    SetSelectPen(0);
+    FPen.SetColor(clBlack);
+    FPen.SetWidth(1);
+    FPen.SetStyle(psSolid);
+    SetSelectBrush(0);
+    FBrush.SetStyle(bsClear);
+    FHooked = true;
+    FHandle = Value;
+}
+
+// --- drawing ----------------------------------------------------------------------------
+
+void TZelCanvas::SetTextAlign(quint16 Flags)
+{
+    Draw([&](TDeviceContext& DC) { DC.SetTextAlign(Flags); },
+         [&](TZelZelFile& File) { File.SetTextAlign(Flags); });
+}
+
+void TZelCanvas::Textout(int X, int Y, const QString& Text)
+{
+    Draw(
+        [&](TDeviceContext& DC) {
+            if (!Text.isEmpty())
+                DC.TextOut(X, Y, Text);
+        },
+        [&](TZelZelFile& File) { File.Textout(X, Y, Text); });
+}
+
+void TZelCanvas::MoveTo(int X, int Y)
+{
+    Draw([&](TDeviceContext& DC) { DC.MoveToEx(X, Y); }, [&](TZelZelFile& File) { File.MoveTo(X, Y); });
+}
+
+void TZelCanvas::LineTo(int X, int Y)
+{
+    Draw([&](TDeviceContext& DC) { DC.LineTo(X, Y); }, [&](TZelZelFile& File) { File.LineTo(X, Y); });
+}
+
+void TZelCanvas::PTextOut(int X, int Y, const QChar* Text, int Count)
+{
+    Draw([&](TDeviceContext& DC) { DC.TextOut(X, Y, QString(Text, Count)); },
+         [&](TZelZelFile& File) { File.PTextout(X, Y, Text, Count); });
+}
+
+void TZelCanvas::ExtTextout(int X, int Y, quint16 Options, const TRect& Rect, const QChar* Text,
+                            quint16 Count)
+{
+    Draw([&](TDeviceContext& DC) { DC.ExtTextOut(X, Y, Options, &Rect, QString(Text, Count)); },
+         [&](TZelZelFile& File) { File.ExtTextout(X, Y, Options, Rect, Text, Count); });
+}
+
+void TZelCanvas::TextRect(const TRect& Rect, int X, int Y, const QString& Text)
+{
+    Draw(
+        [&](TDeviceContext& DC) {
+            const unsigned Options = FBrush.Style() == bsClear ? ETO_CLIPPED : ETO_CLIPPED | ETO_OPAQUE;
+            DC.ExtTextOut(X, Y, Options, &Rect, Text);
+        },
+        [&](TZelZelFile& File) { File.TextRect(Rect, X, Y, Text); });
+}
+
+void TZelCanvas::FillRect(const TRect& Rect)
+{
+    Draw([&](TDeviceContext& DC) { DC.FillRect(Rect, SelectBrush()); },
+         [&](TZelZelFile& File) { File.FillRect(Rect); });
+}
+
+void TZelCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    Draw([&](TDeviceContext& DC) { DC.Rectangle(X1, Y1, X2, Y2); },
+         [&](TZelZelFile& File) { File.Rectangle(X1, Y1, X2, Y2); });
+}
+
+void TZelCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3)
+{
+    Draw([&](TDeviceContext& DC) { DC.RoundRect(X1, Y1, X2, Y2, X3, Y3); },
+         [&](TZelZelFile& File) { File.RoundRect(X1, Y1, X2, Y2, X3, Y3); });
+}
+
+void TZelCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
+{
+    Draw([&](TDeviceContext& DC) { DC.Ellipse(X1, Y1, X2, Y2); },
+         [&](TZelZelFile& File) { File.Ellipse(X1, Y1, X2, Y2); });
+}
+
+void TZelCanvas::ShadeRect(const TRect& Rect, TZelShadePercent Shade)
+{
+    Draw([&](TDeviceContext& DC) { ZelShadeRect(DC, Rect, Shade); },
+         [&](TZelZelFile& File) { File.ShadeRect(Rect, Shade); });
+}
+
+void TZelCanvas::SetFontAngle(int Angle)
+{
+    LOGFONTW Turned = FLogFont;
+    Turned.lfEscapement = Angle * 10;
+    SetLogFont(Turned);
+}
+
+void TZelCanvas::SetBkColor(COLORREF BkColor)
+{
+    Draw([&](TDeviceContext& DC) { DC.SetBkColor(BkColor); },
+         [&](TZelZelFile& File) { File.SetBkColor(BkColor); });
+}
+
+void TZelCanvas::TextJustify(const TRect& Rect, int X, int Y, const QString& Text, bool EndParagraph,
+                             const TRect& FullRect)
+{
+    Draw([&](TDeviceContext& DC) { ZelTextJustify(DC, Rect, X, Y, Text, EndParagraph, FullRect); },
+         [&](TZelZelFile& File) { File.TextJustify(Rect, X, Y, Text, EndParagraph, FullRect); });
+}
+
+void TZelCanvas::DrawCheckBox(const TRect& Rect, TZelCheckStyle CheckStyle, TColor Color, int Thickness)
+{
+    Draw([&](TDeviceContext& DC) { ZelDrawCheckBox(DC, Rect, CheckStyle, Color, Thickness); },
+         [&](TZelZelFile& File) { File.DrawCheckBox(Rect, CheckStyle, Color, Thickness); });
+}
+
+void TZelCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+{
+    DrawShapeType(dtArc, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+}
+
+void TZelCanvas::Chord(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+{
+    DrawShapeType(dtChord, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+}
+
+void TZelCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+{
+    DrawShapeType(dtPie, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+}
+
+void TZelCanvas::DrawShapeType(TZelDrawType DrawType, int X1, int Y1, int X2, int Y2, int X3, int Y3,
+                               int X4, int Y4)
+{
+    Draw([&](TDeviceContext& DC) { ZelDrawShapeType(DC, DrawType, X1, Y1, X2, Y2, X3, Y3, X4, Y4); },
+         [&](TZelZelFile& File) { File.DrawShapeType(DrawType, X1, Y1, X2, Y2, X3, Y3, X4, Y4); });
+}
+
+void TZelCanvas::Polygon(const std::vector<TPoint>& Points) { PolyDrawType(ptPolygon, Points); }
+
+void TZelCanvas::Polyline(const std::vector<TPoint>& Points) { PolyDrawType(ptPolyLine, Points); }
+
+void TZelCanvas::PolyDrawType(TZelPolyType PolyType, const std::vector<TPoint>& Points)
+{
+    Draw([&](TDeviceContext& DC) { ZelPolyDrawType(DC, PolyType, Points.data(), int(Points.size())); },
+         [&](TZelZelFile& File) { File.PolyDrawType(PolyType, Points); });
+}
+
+// --- TZelOutput -------------------------------------------------------------------------
+
+TZelOutput::TZelOutput()
+    : FPrinter(kiv::Printer()),
+      FZelCanvas(*this),
+      FPixelsPerInchX(Screen().PixelsPerInch()),
+      FPixelsPerInchY(Screen().PixelsPerInch())
+{
+}
+
+TZelOutput::~TZelOutput()
+{
+    if (!FRunning)
+        return;
+    // A document left open is abandoned: a print job is aborted and a preview window
+    // gets what was recorded, but no file is written.
+    if (FZelFile)
+        FZelFile->SetCreateFile(false);
+    try {
+        Abort();
+    } catch (...) {
+    }
+}
+
+void TZelOutput::SetDestination(TZelDestination Value)
+{
+    if (Value == FDestination)
+        return;
+    if (FRunning)
+        throw EInvalidOperation(QStringLiteral("The destination cannot change while a document runs"));
+    FDestination = Value;
+    FZelCanvas.SetDestination(Value);
+}
+
+TDeviceContext* TZelOutput::Handle() const
+{
+    return FDestination == zdPrinter ? FPrinter.Handle() : nullptr;
+}
+
+TDeviceContext& TZelOutput::PrinterDevice() const
+{
+    TDeviceContext* DC = FPrinter.Handle();
+    if (!DC)
+        throw EPrinter(QStringLiteral("No print job is running"));
+    return *DC;
+}
+
+void TZelOutput::RequireRunning(const char* What) const
+{
+    if (!FRunning)
+        throw EInvalidOperation(
+            QStringLiteral("%1 needs a document; BeginDoc starts one").arg(QString::fromLatin1(What)));
+}
+
+void TZelOutput::FixupPage()
+{
+    TDeviceContext& DC = PrinterDevice();
+    const int DpiX = DC.GetDeviceCaps(LOGPIXELSX);
+    const int DpiY = DC.GetDeviceCaps(LOGPIXELSY);
+    FPixelsPerInchX = DpiX;
+    FPixelsPerInchY = DpiY;
+    FZelCanvas.SetPixelsPerInch(DpiX, DpiY);
+    DC.SetMapMode(MM_ANISOTROPIC);
+    if (OnPrintOffset)
+        OnPrintOffset();
+    const int OffsetX = MulDiv(PrintOffsetX, DpiX, 300);
+    const int OffsetY = MulDiv(PrintOffsetY, DpiY, 300);
+    const int MarginX = int(Round(FZelPrinterSetup.LeftPrintArea() * FPixelsPerInchX));
+    const int MarginY = int(Round(FZelPrinterSetup.TopPrintArea() * FPixelsPerInchY));
+    DC.SetViewportOrgEx(OffsetX - MarginX, OffsetY - MarginY);
+}
+
+void TZelOutput::BeginDoc()
+{
+    if (FRunning)
+        throw EInvalidOperation(QStringLiteral("A document is already running; EndDoc or Abort ends it"));
+    FLoadPercent = 0;
+    FZelViewer = nullptr;
+    switch (FDestination) {
+    case zdPrinter:
+        // SetData applies the settings and reads back what the printer took.
+        FZelPrinterSetup.SetData();
+        FPrinter.SetTitle(FDescription.isEmpty() ? QStringLiteral("Untitled Report") : FDescription);
+        FPrinter.BeginDoc();
+        FixupPage();
+        break;
+    case zdZelFile:
+    case zdPreview: {
+        FZelFile.reset();
+        auto File = std::make_unique<TZelZelFile>();
+        if (FDestination == zdZelFile && !FFileName.isEmpty())
+            File->SetCreateFile(FCreateFile);
+        File->SetFileName(FFileName);
+        File->SetDescription(FDescription);
+        FZelPrinterSetup.SetData();
+        File->SetZelPrinterSetup(FZelPrinterSetup);
+        File->SetPixelsPerInchX(FPixelsPerInchX);
+        File->SetPixelsPerInchY(FPixelsPerInchY);
+        File->BeginDoc();
+        FZelFile = std::move(File);
+        if (FDestination == zdPreview) {
+            FZelViewer = CreatePreviewWindow();
+            if (FZelViewer)
+                FZelViewer->StartGenerating(*FZelFile);
+        }
+        break;
+    }
+    case zdNoWhere:
+        break;
+    }
+    FRunning = true;
+    FZelCanvas.SetHandle(Handle());
+    FZelCanvas.SetPixelsPerInch(FPixelsPerInchX, FPixelsPerInchY);
+}
+
+void TZelOutput::NewPage()
+{
+    EndPage();
+    StartPage();
+}
+
+void TZelOutput::EndPage()
+{
+    RequireRunning("EndPage");
+    if (FDestination == zdPrinter)
+        FPrinter.EndPage();
+}
+
+void TZelOutput::StartPage()
+{
+    RequireRunning("StartPage");
+    switch (FDestination) {
+    case zdPrinter:
+        FPrinter.StartPage();
+        FixupPage();
+        FZelCanvas.FontChanged();
+        break;
+    case zdZelFile:
+    case zdPreview:
+        FZelFile->SetZelPrinterSetup(FZelPrinterSetup);
+        FZelFile->NewPage();
+        FZelFile->SetPercentDone(FLoadPercent);
+        break;
+    case zdNoWhere:
+        break;
+    }
+}
+
+template <typename F>
+void TZelOutput::CatchInto(F&& Step)
+{
+    try {
+        Step();
+    } catch (const Exception& E) {
+        FExceptionText = E.Message();
+    } catch (const std::exception& E) {
+        FExceptionText = QString::fromUtf8(E.what());
+    }
+}
+
+void TZelOutput::EndDoc()
+{
+    FLoadPercent = 100;
+    if (!FRunning)
+        return;
+    FZelCanvas.SetHandle(nullptr);
+    FRunning = false;
+    switch (FDestination) {
+    case zdPrinter:
+        CatchInto([&] { FPrinter.EndDoc(); });
+        break;
+    case zdZelFile:
+    case zdPreview:
+        CatchInto([&] {
+            FZelFile->EndDoc();
+            FZelFile->SetPercentDone(100);
+        });
+        if (FDestination == zdPreview)
+            CatchInto([&] { DeliverPreview(); });
+        break;
+    case zdNoWhere:
+        break;
+    }
+}
+
+void TZelOutput::DeliverPreview()
+{
+    if (FZelViewer)
+        FZelViewer->FinishGenerating(std::move(FZelFile));
+    else if (const TPreviewReceiver& Receiver = PreviewReceiver())
+        Receiver(std::move(FZelFile));
+    // Without a window or a receiver the output keeps the page file.
+}
+
+void TZelOutput::Abort()
+{
+    if (!FRunning)
+        return;
+    if (FDestination != zdPrinter) {
+        EndDoc();
+        return;
+    }
+    FZelCanvas.SetHandle(nullptr);
+    FRunning = false;
+    FPrinter.Abort();
+}
+
+} // namespace kiv
