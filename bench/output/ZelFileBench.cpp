@@ -22,34 +22,56 @@ TZelLogFont Font(int Index)
     return F;
 }
 
-// 1,000,000 text records with 100 font changes on 10,000 pages, ended with the file
-// written at EndDoc; the rate is bytes of page file per second.
+const QString Texts[] = {QStringLiteral("Customer 000123"), QStringLiteral("1,234.56"),
+                         QStringLiteral("Main Street 17"), QStringLiteral("Total")};
+
+// 1,000,000 text records with 100 font changes on 10,000 pages.
+void RecordTexts(TZelZelFile& F)
+{
+    F.BeginDoc();
+    for (int I = 0; I < TextRecords; ++I) {
+        if (I % (TextRecords / FontChanges) == 0)
+            F.SetLogFont(Font(I / (TextRecords / FontChanges)));
+        if (I > 0 && I % RecordsPerPage == 0)
+            F.NewPage();
+        F.Textout(100 + I % 7 * 90, 100 + I % RecordsPerPage * 10, Texts[I % 4]);
+    }
+    F.EndDoc();
+}
+
+// Recording, with EndDoc writing the file (atomically: temporary file, fdatasync,
+// rename); the rate is bytes of page file per second of wall-clock time.
 void BM_RecordAndSave(benchmark::State& State)
 {
     QTemporaryDir Dir;
     const QString Name = Dir.filePath(QStringLiteral("bench.zel"));
-    const QString Texts[] = {QStringLiteral("Customer 000123"), QStringLiteral("1,234.56"),
-                             QStringLiteral("Main Street 17"), QStringLiteral("Total")};
     qint64 FileSize = 0;
     for (auto _ : State) {
         TZelZelFile F;
         F.SetCreateFile(true);
         F.SetFileName(Name);
-        F.BeginDoc();
-        for (int I = 0; I < TextRecords; ++I) {
-            if (I % (TextRecords / FontChanges) == 0)
-                F.SetLogFont(Font(I / (TextRecords / FontChanges)));
-            if (I > 0 && I % RecordsPerPage == 0)
-                F.NewPage();
-            F.Textout(100 + I % 7 * 90, 100 + I % RecordsPerPage * 10, Texts[I % 4]);
-        }
-        F.EndDoc();
+        RecordTexts(F);
         FileSize = QFileInfo(Name).size();
     }
     State.SetBytesProcessed(State.iterations() * FileSize);
     State.counters["file_MB"] = double(FileSize) / 1e6;
 }
 BENCHMARK(BM_RecordAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same, saved into memory: the page-file code without the disk's commit.
+void BM_RecordAndSaveToMemory(benchmark::State& State)
+{
+    qint64 FileSize = 0;
+    for (auto _ : State) {
+        TZelZelFile F;
+        RecordTexts(F);
+        TMemoryStream Out;
+        F.SaveToStream(Out);
+        FileSize = Out.Size();
+    }
+    State.SetBytesProcessed(State.iterations() * FileSize);
+}
+BENCHMARK(BM_RecordAndSaveToMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Finding page 9,999 of a loaded 10,000-page file: its page-table entry and its
 // printer settings, read from the record stream.

@@ -92,7 +92,8 @@ public:
     /// Measures with Measurer from now on instead of the device's text metrics.
     void SetMeasurer(std::unique_ptr<TZelTextMeasurer> Measurer);
 
-    /// Lays the text out: fills MemoStrings, MemoLines and LineHeight.
+    /// Lays the text out: fills MemoStrings, MemoLines and LineHeight. The wrapping is
+    /// kept and reused while text, font, resolution and width stay the same.
     void UpdateMemo();
     /// Splits one line at its tabs into Parts and sets TextLen.
     void ParseString(const QString& S);
@@ -106,12 +107,16 @@ public:
     void PrintLine(TZelCanvas& ZelCanvas, const QString& Text, const TRect& Rect, int Spot);
 
 private:
+    struct TWrapCache;
+
     TZelTextMeasurer& Measurer();
+    /// The text wrapped at the current settings.
+    const TZelWrappedText& Wrapped(TZelTextMeasurer& Measure);
     /// The first and last line of the range within the memo's lines.
     int RangeFirst() const;
     int RangeLast() const;
-    /// Removes wrapped line Spot, keeping the paragraph ends in step.
-    void RemoveLine(QStringList& Lines, int Spot);
+    /// Removes the wrapped lines marked Dropped, keeping the paragraph ends in step.
+    void RemoveLines(QStringList& Lines, const std::vector<bool>& Dropped);
 
     int FPixelsPerInch;
     TFont FFont;
@@ -133,6 +138,9 @@ private:
     bool FSuppressBlankLines = false;
     bool FSuppressWhiteSpace = false;
     std::unique_ptr<TZelTextMeasurer> FMeasurer; // made on first use
+    // A label lays the same text out when it measures and again when it prints, on
+    // every page a long block continues on.
+    std::unique_ptr<TWrapCache> FWrapCache;
 };
 
 } // namespace kiv

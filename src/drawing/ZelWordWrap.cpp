@@ -153,9 +153,14 @@ void TParagraphWrapper::Wrap(QStringView P, QStringList& Lines)
                 Lines << P.sliced(Start).toString();
                 return;
             }
-            // Blanks that open the paragraph are kept as far as they fit.
+            // Blanks that open the paragraph are kept as far as they fit; when not
+            // one fits, they hang like the others and make no line of their own.
             End = RunStart > Start ? RunStart : Fit;
             Next = RunEnd;
+            if (End == Start) {
+                Start = Next;
+                continue;
+            }
         } else {
             // A word overflows: break before it, at the run of blanks in front of it,
             // unless nothing but blanks precedes that run on the line.

@@ -8,6 +8,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
 
+#include <cstdlib>
+
 namespace kiv {
 
 int PrintOffsetX = 0;
@@ -38,11 +40,13 @@ LOGFONTW LogFontOf(const TFont& Font)
     return Log;
 }
 
-// Makes a font object describe a logical font; its colour stays.
+// Makes a font object describe a logical font; its colour stays. A cell height is
+// taken as the character height, so that the point size the page file records stays
+// positive.
 void AssignLogFont(TFont& Font, const LOGFONTW& Log)
 {
     Font.SetName(FaceName(Log));
-    Font.SetHeight(Log.lfHeight);
+    Font.SetHeight(-std::abs(Log.lfHeight));
     TFontStyles Style;
     if (Log.lfWeight >= FW_BOLD)
         Style.Include(fsBold);
@@ -497,7 +501,13 @@ void TZelOutput::BeginDoc()
         FZelPrinterSetup.SetData();
         FPrinter.SetTitle(FDescription.isEmpty() ? QStringLiteral("Untitled Report") : FDescription);
         FPrinter.BeginDoc();
-        FixupPage();
+        try {
+            FixupPage();
+        } catch (...) {
+            // An OnPrintOffset that raises leaves no job behind.
+            FPrinter.Abort();
+            throw;
+        }
         break;
     case zdZelFile:
     case zdPreview: {

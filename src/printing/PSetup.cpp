@@ -8,6 +8,7 @@
 #include "platform/rtl/Rounding.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace kiv {
 
@@ -245,7 +246,7 @@ public:
     bool CollatedCopies() const { return FCollatedCopies; }
     void SetCollatedCopies(bool Value) { FCollatedCopies = Value; }
     /// The paper's form name; empty leaves the form to the paper size.
-    QString FormName() const { return FFormName; }
+    const QString& FormName() const { return FFormName; }
     void SetFormName(const QString& Value) { FFormName = Value; }
     TKivPreviewStream PreviewStream() const { return FPreviewStream; }
     void SetPreviewStream(TKivPreviewStream Value) { FPreviewStream = Value; }

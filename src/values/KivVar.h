@@ -1,0 +1,461 @@
+#pragma once
+
+#include "platform/classes/Control.h"
+#include "platform/db/DataLink.h"
+#include "platform/db/DataSet.h"
+#include "values/KivData.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kiv {
+
+class TDataSource;
+class TField;
+class TKivLevel;
+class TKivTotalvar;
+class TKivVar;
+
+/// Lazy-update state of a variable.
+enum TKivUpdateMode : std::uint8_t { umNeedUpdate, umUpdating, umNoUpdate };
+
+/// The kind of a variable, as stored in form files ("ID").
+enum TKivVarId : std::uint8_t {
+    vidAbstract,
+    vidDBVar,
+    vidExprVar,
+    vidTotalVar,
+    vidAutoDataVar, // a database variable a design tool made for a data-source guide
+    vidDateTimeVar,
+    vidPageVar,
+};
+const TEnumInfo& KivEnumInfo(TKivVarId);
+const TEnumInfo& KivEnumInfo(TKivUpdateMode);
+
+/// The handler of an expression variable: sets the variable's value through its
+/// As... setters.
+using TGetDataEvent = std::function<void(TKivVar* oVar)>;
+
+/// The value type of a dataset field type: ftString ... give dtypeString, ftInteger ...
+/// dtypeInteger; 64-bit and unsigned 32-bit integers dtypeFloat; types without a value
+/// form dtypeUnknown.
+TKivDataTypes GetZelDataType(TFieldType FieldType);
+
+/// The main bands whose update levels variables take when they name none.
+enum TKivLevelBand : std::uint8_t { lbReportHeader, lbPageHeader, lbDetail };
+
+/// What a report page is to its variables and update levels: it keeps the typed lists
+/// of them (kept in step by their SetParent), answers the page's own things a variable
+/// needs (default levels, opening data sources), and drives the update levels through
+/// the operations at the bottom. A page is a TWinControl that also derives from this
+/// class; variables and levels refuse any other parent.
+///
+/// A list never holds a member twice and loses it when it is unparented or destroyed.
+class TKivVarContainer {
+public:
+    TKivVarContainer() = default;
+    TKivVarContainer(const TKivVarContainer&) = delete;
+    TKivVarContainer& operator=(const TKivVarContainer&) = delete;
+    virtual ~TKivVarContainer();
+
+    /// Every variable of the page, in insertion order.
+    const std::vector<TKivVar*>& VarList() const { return FVarList; }
+    /// The total variables among them.
+    const std::vector<TKivTotalvar*>& TotalVars() const { return FTotalVars; }
+    /// The update levels of the page; NumberLevels gives each its index here.
+    const std::vector<TKivLevel*>& Levels() const { return FLevels; }
+
+    void InsertVar(TKivVar* Var);
+    void RemoveVar(TKivVar* Var);
+    void InsertLevel(TKivLevel* Level);
+    void RemoveLevel(TKivLevel* Level);
+
+    // What the page answers.
+
+    /// The update level of one of the page's main bands; nullptr when it has none.
+    virtual TKivLevel* BandLevel(TKivLevelBand Band) const = 0;
+    /// Opens the dataset of `DataSource` for a run when it is not open (once per run;
+    /// the page closes what it opened at the end) and answers whether it is usable.
+    virtual bool ActivateDataSource(TDataSource* DataSource) = 0;
+    /// A variable's name changed (design-time page manager); the default ignores it.
+    virtual void UpdatePageManager() {}
+    /// A variable's level, type or totalled variable changed; the default ignores it.
+    virtual void VarChanged() {}
+
+    // The level protocol the page drives during a run.
+
+    /// Gives each level its index in Levels.
+    void NumberLevels();
+    /// Sets the variables running (when `SetRunning`) and initialises them. The first
+    /// phase takes every variable that is neither a database nor a total variable; the
+    /// second, after the page's data has started, the database variables and then the
+    /// totals, so that a total sees the type of the variable it totals.
+    enum TVarPhase : std::uint8_t { vpPlain, vpData };
+    void InitializeVars(TVarPhase Phase, bool SetRunning);
+    /// Sets every variable not running, which initialises it again (plain variables,
+    /// then database variables, then totals).
+    void StopVars();
+    /// Every variable of `Level` saves its value (UpdateLast).
+    virtual void UpdateVars(TKivLevel* Level);
+    /// Every variable of `Level` gets `Mode`.
+    void VarMarkUpdate(TKivLevel* Level, TKivUpdateMode Mode);
+    /// Advances `Level`: save, mark as needing an update, update.
+    void UpdateDataLevel(TKivLevel* Level);
+    /// As UpdateDataLevel, but the variables take their reset (null) value.
+    void ResetDataLevel(TKivLevel* Level);
+    /// The variables of `Level` go back to their saved values.
+    void ReverseUpdateDataLevel(TKivLevel* Level);
+    /// Every total marks `Level` for a reset at its next update.
+    void ResetTotalLevel(TKivLevel* Level);
+    /// After the bands of `Level` printed: ResetTotalLevel, then every total saves the
+    /// level (UpdateAtlevel).
+    void BringTotalsToLevel(TKivLevel* Level);
+    /// Every variable runs UpdateData.
+    void UpdateData();
+
+private:
+    std::vector<TKivVar*> FVarList;
+    std::vector<TKivTotalvar*> FTotalVars;
+    std::vector<TKivLevel*> FLevels;
+};
+
+/// The container `Parent` is, or nullptr.
+TKivVarContainer* KivVarContainer(TWinControl* Parent);
+
+/// An update level: the rate (report, page, group, detail) at which the variables that
+/// name it move to the next value. Never shown; a child of a page.
+class TKivLevel : public TControl {
+    KIV_PERSISTENT(TKivLevel, TControl)
+public:
+    explicit TKivLevel(TComponent* AOwner = nullptr);
+    ~TKivLevel() override;
+
+    /// The index of the level among its page's levels (set by the page before a run),
+    /// and the index of its entries in total variables.
+    std::int32_t Level() const { return FLevel; }
+    void SetLevel(std::int32_t Value) { FLevel = Value; }
+    /// The level belongs to a header band: totals do not accumulate at it.
+    bool IsHeader() const { return FIsHeader; }
+    void SetIsHeader(bool Value) { FIsHeader = Value; }
+    /// The page the level is on, or nullptr.
+    TKivVarContainer* Page() const { return KivVarContainer(Parent()); }
+
+    /// Only a page (a TKivVarContainer) or nullptr; any other parent is refused with
+    /// EAbort and nothing changes.
+    void SetParent(TWinControl* AParent) override;
+    void DefineProperties(TFiler& Filer) override;
+
+private:
+    std::int32_t FLevel = 0;
+    bool FIsHeader = false;
+};
+
+/// A report variable: one typed value (a value cell) that labels print, groups test
+/// and totals accumulate, recomputed lazily at the rate of its update level. The page
+/// marks the variables of a level umNeedUpdate when the level advances; the first read
+/// (or the page's UpdateData) then computes the value, so one variable's handler can
+/// read another and always sees its current value.
+///
+/// A variable always has its two cells: before Initialize they are cells of the type
+/// the kind starts with (an unknown-type cell for database and expression variables).
+class TKivVar : public TControl {
+    KIV_PERSISTENT(TKivVar, TControl)
+public:
+    ~TKivVar() override;
+
+    bool Initialized() const { return FInitialized; }
+    /// A report run is in progress. Setting it False initialises the variable again.
+    bool Running() const { return FRunning; }
+    void SetRunning(bool Value);
+
+    /// The current value, computed first when an update is pending.
+    virtual TKivData& DataNow();
+    /// The value before the most recent update.
+    virtual TKivData& DataLast();
+    /// The value readers use: DataNow.
+    TKivData& Data() { return DataNow(); }
+
+    QString AsString() { return Data().AsString(); }
+    std::int32_t AsInteger() { return Data().AsInteger(); }
+    double AsFloat() { return Data().AsFloat(); }
+    Currency AsCurrency() { return Data().AsCurrency(); }
+    TDateTime AsDateTime() { return Data().AsDateTime(); }
+    bool AsBoolean() { return Data().AsBoolean(); }
+    TStream& AsStream() { return Data().AsStream(); }
+    const QStringList& AsStrings() { return Data().AsStrings(); }
+    void SetAsString(const QString& Value) { DataNow().SetAsString(Value); }
+    void SetAsInteger(std::int32_t Value) { DataNow().SetAsInteger(Value); }
+    void SetAsFloat(double Value) { DataNow().SetAsFloat(Value); }
+    void SetAsCurrency(Currency Value) { DataNow().SetAsCurrency(Value); }
+    void SetAsDateTime(TDateTime Value) { DataNow().SetAsDateTime(Value); }
+    void SetAsBoolean(bool Value) { DataNow().SetAsBoolean(Value); }
+    void SetAsStream(TStream& Value) { DataNow().SetAsStream(Value); }
+    void SetAsStrings(const QStringList& Value) { DataNow().SetAsStrings(Value); }
+    bool IsNull() { return DataNow().IsNull(); }
+    void SetIsNull(bool Value) { DataNow().SetIsNull(Value); }
+
+    /// The type of the value: the declared one, or what the kind derives it from.
+    virtual TKivDataTypes DataType() const { return FDataType; }
+    void SetDataType(TKivDataTypes Value);
+    TKivUpdateMode UpdateMode() const { return FUpdateMode; }
+    /// The page marks a level's variables umNeedUpdate before it updates them.
+    void SetUpdateMode(TKivUpdateMode Value) { FUpdateMode = Value; }
+    /// The variable can deliver a value.
+    virtual bool Active() const { return FActive; }
+    void SetActive(bool Value) { FActive = Value; }
+    /// The page made the variable by itself (page number, date and time).
+    bool AutoVar() const { return FAutovar; }
+    void SetAutoVar(bool Value) { FAutovar = Value; }
+    TKivVarId Id() const { return FId; }
+    void SetId(TKivVarId Value) { FId = Value; }
+    /// The level at which the page updates the variable; may be nullptr.
+    TKivLevel* UpdateLevel() const { return FUpdateLevel; }
+    void SetUpdateLevel(TKivLevel* Value);
+    /// The page the variable is on, or nullptr.
+    TKivVarContainer* Page() const { return KivVarContainer(Parent()); }
+
+    /// Recomputes the value when an update is pending (umNeedUpdate). The base keeps
+    /// the value that was set from outside.
+    virtual void UpdateData();
+    /// DataLast becomes a copy of the current value (a pending update runs first).
+    virtual void UpdateLast();
+    /// The current value goes back to DataLast.
+    virtual void ReverseUpdate();
+    /// Makes new cells of the type DataType names. Initialized is True unless that
+    /// type is dtypeUnknown. At design time, outside a run, the next read computes a
+    /// value for display.
+    virtual void Initialize();
+    /// The current value becomes its zero value (not null).
+    virtual void Reset();
+    /// When an update is pending, the value becomes null instead.
+    virtual void ResetData();
+
+    /// Only a page (a TKivVarContainer) or nullptr; any other parent is refused with
+    /// EAbort and nothing changes.
+    void SetParent(TWinControl* AParent) override;
+    void SetName(const QString& NewName) override;
+    /// "AutoVar" (always) and "ID" (the kind's identifier).
+    void DefineProperties(TFiler& Filer) override;
+
+protected:
+    TKivVar(TComponent* AOwner, TKivVarId Id, TKivDataTypes DataType);
+
+    void Loaded() override;
+    /// The band whose level a variable of this kind takes when it names none.
+    virtual TKivLevelBand DefaultLevelBand() const { return lbDetail; }
+    bool Designing() const { return ComponentState().Contains(csDesigning); }
+    /// The current cell without a pending update, for the kinds' own updates.
+    TKivData& Cell() { return *FDataNow; }
+    /// Runs `Compute` in umUpdating when an update is pending; the mode is umNoUpdate
+    /// afterwards, or umNeedUpdate again when `Compute` raised (the error propagates).
+    void RunUpdate(const std::function<void()>& Compute);
+    /// The page's design-time list learns of a change.
+    void Changed();
+
+private:
+    void ReadId(TReader& Reader);
+
+    std::unique_ptr<TKivData> FDataLast;
+    std::unique_ptr<TKivData> FDataNow;
+    bool FAutovar = false;
+    TKivDataTypes FDataType;
+    TKivUpdateMode FUpdateMode = umNoUpdate;
+    TKivLevel* FUpdateLevel = nullptr;
+    TKivVarId FId;
+    bool FActive = true;
+    bool FInitialized = false;
+    bool FRunning = false;
+};
+
+/// A variable holding a field of a dataset, through a data source and a field name.
+/// Its type follows the field's type; a field that does not exist gives an unknown
+/// value ("Unknown type, check to see if field exists.").
+class TKivDBVar : public TKivVar {
+    KIV_PERSISTENT(TKivDBVar, TKivVar)
+public:
+    explicit TKivDBVar(TComponent* AOwner = nullptr);
+    ~TKivDBVar() override;
+
+    const QString& DataField() const { return FDataField; }
+    void SetDataField(const QString& Value);
+    TDataSource* DataSource() const { return FDataLink.DataSource(); }
+    void SetDataSource(TDataSource* Value);
+
+    /// The bound field, or nullptr.
+    TField* Field() const;
+    /// The bound field's type; without one, the type of the field definition named
+    /// DataField; ftUnknown when there is none.
+    TFieldType FieldDataType() const;
+    /// The field's display text at the last update.
+    const QString& DisplayText() const { return FDisplayText; }
+
+    TKivDataTypes DataType() const override;
+    /// Reads the field: its value, null for a null field or a field that cannot be
+    /// read, the reset value without a bound field.
+    void UpdateData() override;
+    /// Opens the data source (while running, through the page) and binds the field,
+    /// then makes the cells of the field's type. Errors on the way leave the variable
+    /// inactive or without a field; they are not raised.
+    void Initialize() override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void ActiveChange();
+    void ReadField(const TField& Field);
+
+    std::int32_t FFieldNo = -1;
+    QString FDataField;
+    TFieldDataLink FDataLink;
+    QString FDisplayText;
+    bool FInInitialize = false;
+};
+
+/// A variable whose value an application handler computes (OnGetData), of the type
+/// chosen at design time.
+class TKivExprVar : public TKivVar {
+    KIV_PERSISTENT(TKivExprVar, TKivVar)
+public:
+    explicit TKivExprVar(TComponent* AOwner = nullptr);
+
+    const TGetDataEvent& OnGetData() const { return FOnGetData; }
+    void SetOnGetData(TGetDataEvent Value) { FOnGetData = std::move(Value); }
+
+    /// Resets the value and calls OnGetData. Raises "Circular variable reference for
+    /// variable: X" when called again from inside its own update, and "Datatype is bad
+    /// for variable: X" when the cells are not of DataType (not initialised since the
+    /// type was set). An error leaves the update pending and propagates.
+    void UpdateData() override;
+
+private:
+    TGetDataEvent FOnGetData;
+};
+
+/// The moment the variable was last initialised (the start of the run).
+class TKivDateTimeVar : public TKivVar {
+    KIV_PERSISTENT(TKivDateTimeVar, TKivVar)
+public:
+    explicit TKivDateTimeVar(TComponent* AOwner = nullptr);
+
+    /// Both cells take the current date and time.
+    void Initialize() override;
+
+protected:
+    TKivLevelBand DefaultLevelBand() const override { return lbReportHeader; }
+};
+
+/// A counter advanced at every update of its level: the page number on the page
+/// header's level.
+class TKivPageVar : public TKivVar {
+    KIV_PERSISTENT(TKivPageVar, TKivVar)
+public:
+    explicit TKivPageVar(TComponent* AOwner = nullptr);
+
+    /// Adds 1 when an update is pending.
+    void UpdateData() override;
+
+protected:
+    TKivLevelBand DefaultLevelBand() const override { return lbPageHeader; }
+};
+
+/// Running totals of another variable: one calculator cell per update level of the
+/// page, each holding the sum, count, extremes, average and last value of what was
+/// added since that level was reset. A total is read per level (GetLevelNow), never as
+/// one value: DataNow and every As... raise "Invalid access to totalvar: X".
+///
+/// Per-level operations take a level of the page the total was initialised on and
+/// raise ERangeError for any other (or nullptr).
+class TKivTotalvar : public TKivVar {
+    KIV_PERSISTENT(TKivTotalvar, TKivVar)
+public:
+    explicit TKivTotalvar(TComponent* AOwner = nullptr);
+    ~TKivTotalvar() override;
+
+    /// The totalled variable (not owned).
+    TKivVar* Variable() const { return FVariable; }
+    void SetVariable(TKivVar* Value);
+    /// Null values of the totalled variable are not added.
+    bool IgnoreNulls() const { return FIgnoreNulls; }
+    void SetIgnoreNulls(bool Value) { FIgnoreNulls = Value; }
+    /// The cells are currency cells (the totalled variable is a currency one).
+    bool IsCurrency() const { return FIsCurrency; }
+
+    /// The number of levels the total was initialised with.
+    int LevelCount() const { return int(FLevels.size()); }
+    /// As GetLevelNow.
+    TKivData& Getlevel(TKivLevel* Level, TKivTotalType TotalType) { return GetLevelNow(Level, TotalType); }
+    /// The current cell of `Level` answering `TotalType`, after a pending update.
+    TKivData& GetLevelNow(TKivLevel* Level, TKivTotalType TotalType);
+    /// The saved cell of `Level` answering `TotalType`.
+    TKivData& GetLevelLast(TKivLevel* Level, TKivTotalType TotalType);
+    /// Marks `Level`: its current cell is reset at the next update (or ResetData,
+    /// ResetMarkedLevel), so that its footers still read the finished totals.
+    void ResetLevel(TKivLevel* Level);
+    /// True while `Level` is marked for a reset.
+    bool ResetPending(TKivLevel* Level) const;
+    /// Carries out the mark of `Level`, if any.
+    void ResetMarkedLevel(TKivLevel* Level);
+    /// Resets the current cell of `Level` at once.
+    void ResetAtlevel(TKivLevel* Level);
+    /// The saved cell of `Level` becomes a copy of its current cell.
+    void UpdateAtlevel(TKivLevel* Level);
+    /// Builds one current and one saved cell per level of the page.
+    void AddLevels();
+    void DeleteLevels();
+
+    TKivDataTypes DataType() const override;
+    /// The totalled variable's Active; False without one.
+    bool Active() const override;
+    /// Raises: a total is read per level.
+    TKivData& DataNow() override;
+    TKivData& DataLast() override;
+    /// Adds the totalled variable's value to every level that is not a header level,
+    /// after carrying out the pending resets. Raises "Circular variable reference for
+    /// variable: X" when entered again; an error reading the totalled variable leaves
+    /// the update pending and propagates.
+    void UpdateData() override;
+    void UpdateLast() override;
+    void ReverseUpdate() override;
+    /// Builds and resets the per-level cells.
+    void Initialize() override;
+    /// Does nothing: the levels are reset one by one.
+    void Reset() override {}
+    /// Carries out the pending resets when an update is pending.
+    void ResetData() override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    struct TLevelCells {
+        TKivLevel* Level;
+        std::unique_ptr<TKivData> Now;
+        std::unique_ptr<TKivData> Last;
+        bool ResetNow = false;
+        bool ResetLast = false;
+    };
+    struct TContribution {
+        double Float = 0.0;
+        Currency Amount;
+        bool IsNull = false;
+    };
+
+    TLevelCells& Entry(TKivLevel* Level);
+    const TLevelCells& Entry(const TKivLevel* Level) const;
+    TContribution Contribution();
+    void ResetMarks();
+    [[noreturn]] void InvalidAccess() const;
+
+    TKivVar* FVariable = nullptr;
+    std::vector<TLevelCells> FLevels;
+    bool FIgnoreNulls = false;
+    bool FIsCurrency = false;
+};
+
+} // namespace kiv
