@@ -7,14 +7,13 @@
 // and exit with status 2.
 
 #include "library/KivLibrary.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
 #include "platform/rtl/Exceptions.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -67,17 +66,7 @@ int Run(const QStringList& Args)
 
 int main(int argc, char** argv)
 {
-    // Fonts need a GUI application; without a display it runs on the offscreen platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt warns on every start when the runtime folder is not set; give it the private
-    // folder it would fall back to, made with the same rights.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString Runtime = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());
-        if (QDir().mkpath(Runtime) && QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
-    }
+    kiv::PrepareGuiEnvironment();
     QGuiApplication App(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kiv"));
     kiv::KivInitialize();

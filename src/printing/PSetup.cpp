@@ -15,7 +15,6 @@
 
 namespace kiv {
 
-KIV_DEFINE_ENUM_INFO(TKivUnits, unitInches, unitMiliMeters, unitCentiMeters)
 KIV_DEFINE_ENUM_INFO(TKivPaperOrientation, poPortrait, poLandscape, poUseCurrent)
 KIV_DEFINE_ENUM_INFO(TKivPaperSize,
     psLetter, psExecutive, psLegal, psA4, psCustom, psLetterSmall, psTabloid, psLedger,
@@ -45,7 +44,6 @@ KIV_DEFINE_ENUM_INFO(TKivDestination, destPrinter, destScreen, destFile)
 KIV_DEFINE_ENUM_INFO(TKivModalPreview, mpModal, mpNonModal, mpDefault)
 KIV_DEFINE_ENUM_INFO(TKivPreviewOwner, poFormOwned, poAppOwned, poDefault)
 KIV_DEFINE_ENUM_INFO(TKivFormStyle, pfsNormal, pfsMDIChild, pfsStayOnTop, pfsDefault)
-KIV_DEFINE_ENUM_INFO(TWindowState, wsNormal, wsMinimized, wsMaximized)
 KIV_DEFINE_ENUM_INFO(TZelZoom, zz200, zz150, zz100, zz75, zz50, zz25, zz10, zzWidth, zzHeight, zzPage)
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/classes/EnumInfo.h"
 #include "platform/classes/Persistent.h"
+#include "platform/forms/Form.h"
 #include "printing/ZelSetup.h"
 #include "util/KivUtil.h"
 
@@ -72,10 +73,6 @@ const TEnumInfo& KivEnumInfo(TKivPreviewOwner);
 
 enum TKivFormStyle : std::uint8_t { pfsNormal, pfsMDIChild, pfsStayOnTop, pfsDefault };
 const TEnumInfo& KivEnumInfo(TKivFormStyle);
-
-/// The state a window is shown in.
-enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
-const TEnumInfo& KivEnumInfo(TWindowState);
 
 /// The zoom of the viewer: fixed percentages, or fitting the page's width, height or
 /// whole page into the window.

@@ -6,9 +6,11 @@
 namespace kiv {
 
 class TComponent;
+class TEnumInfo;
 
 /// The units a report layout is measured in. Stored in form files by ordinal.
 enum TKivUnits : std::uint8_t { unitInches, unitMiliMeters, unitCentiMeters };
+const TEnumInfo& KivEnumInfo(TKivUnits);
 
 /// Converts lengths between inches, millimetres and centimetres. A unit outside the
 /// enumeration gives 0.

@@ -35,7 +35,6 @@ enum TKivVarId : std::uint8_t {
     vidPageVar,
 };
 const TEnumInfo& KivEnumInfo(TKivVarId);
-const TEnumInfo& KivEnumInfo(TKivUpdateMode);
 
 /// The handler of an expression variable: sets the variable's value through its
 /// As... setters.
@@ -253,7 +252,9 @@ protected:
     TKivData& Cell() { return *FDataNow; }
     /// Runs `Compute` in umUpdating when an update is pending; the mode is umNoUpdate
     /// afterwards, or umNeedUpdate again when `Compute` raised (the error propagates).
-    void RunUpdate(const std::function<void()>& Compute);
+    /// Answers whether it ran.
+    bool RunUpdate(const std::function<void()>& Compute);
+    void SetInitialized(bool Value) { FInitialized = Value; }
     /// The page's design-time list learns of a change.
     void Changed();
 
@@ -302,9 +303,6 @@ public:
     /// then makes the cells of the field's type. Errors on the way leave the variable
     /// inactive or without a field; they are not raised.
     void Initialize() override;
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     void ActiveChange();
@@ -439,6 +437,8 @@ private:
         std::unique_ptr<TKivData> Last;
         bool ResetNow = false;
         bool ResetLast = false;
+        /// Resets the current cell when the level is marked, and clears the mark.
+        void CarryOutReset();
     };
     struct TContribution {
         double Float = 0.0;
@@ -449,7 +449,6 @@ private:
     TLevelCells& Entry(TKivLevel* Level);
     const TLevelCells& Entry(const TKivLevel* Level) const;
     TContribution Contribution();
-    void ResetMarks();
     [[noreturn]] void InvalidAccess() const;
 
     TKivVar* FVariable = nullptr;

@@ -3,8 +3,11 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
+#include <unistd.h>
 
 namespace kiv {
 
@@ -83,6 +86,19 @@ int DefaultMessageBoxAnswer(unsigned Flags)
     if (Kind >= std::size(Buttons) || Default > 2)
         return IDOK;
     return Buttons[Kind][Default];
+}
+
+void PrepareGuiEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString Runtime = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());
+        if (QDir().mkpath(Runtime) &&
+            QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
+    }
 }
 
 void RequireGuiApplication(const char* What)

@@ -57,6 +57,12 @@ TApplication& Application();
 /// The answer a message box gives when nobody can be asked: its default button.
 int DefaultMessageBoxAnswer(unsigned Flags);
 
+/// Prepares the environment of a program that creates its QGuiApplication next: the
+/// offscreen platform when there is no display, and the private runtime folder Qt
+/// wants (made as Qt would, without its warning). Call it before the application
+/// object is constructed.
+void PrepareGuiEnvironment();
+
 /// Raises a clear error when fonts or painting are used without a QGuiApplication.
 /// `What` names the operation for the message.
 void RequireGuiApplication(const char* What);

@@ -5,6 +5,8 @@
 
 namespace kiv {
 
+KIV_DEFINE_ENUM_INFO(TWindowState, wsNormal, wsMinimized, wsMaximized)
+
 KIV_PROPERTIES(TForm, P) {}
 
 TForm::TForm(TComponent* AOwner) : TComponent(AOwner) {}

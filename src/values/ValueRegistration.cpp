@@ -1,0 +1,13 @@
+#include "values/ValueRegistration.h"
+
+#include "platform/classes/ClassRegistry.h"
+#include "values/KivVar.h"
+
+namespace kiv {
+
+void RegisterValueComponents()
+{
+    RegisterClasses<TKivLevel, TKivDBVar, TKivExprVar, TKivDateTimeVar, TKivPageVar, TKivTotalvar>();
+}
+
+} // namespace kiv
