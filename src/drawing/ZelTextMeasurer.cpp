@@ -19,23 +19,6 @@ TZelDeviceTextMeasurer::~TZelDeviceTextMeasurer()
     ReleaseFont();
 }
 
-LOGFONTW TZelDeviceTextMeasurer::LogFontAt(const TFont& Font, int PixelsPerInch)
-{
-    // GDI's pitch values in the low bits of lfPitchAndFamily.
-    constexpr std::uint8_t FixedPitch = 1;
-    constexpr std::uint8_t VariablePitch = 2;
-    LOGFONTW Log;
-    Log.lfHeight = -MulDiv(Font.Size(), PixelsPerInch, 72);
-    Log.lfWeight = Font.Style().Contains(fsBold) ? FW_BOLD : FW_NORMAL;
-    Log.lfItalic = Font.Style().Contains(fsItalic);
-    Log.lfUnderline = Font.Style().Contains(fsUnderline);
-    Log.lfStrikeOut = Font.Style().Contains(fsStrikeOut);
-    Log.lfCharSet = Font.Charset();
-    Log.lfPitchAndFamily = Font.Pitch() == fpFixed ? FixedPitch : Font.Pitch() == fpVariable ? VariablePitch : 0;
-    SetFaceName(Log, Font.Name());
-    return Log;
-}
-
 void TZelDeviceTextMeasurer::SetFont(const TFont& Font, int PixelsPerInch)
 {
     // Widths come out in device pixels whatever the device's resolution; it counts for
@@ -44,7 +27,7 @@ void TZelDeviceTextMeasurer::SetFont(const TFont& Font, int PixelsPerInch)
         ReleaseFont();
         FDC = std::make_unique<TRasterDeviceContext>(1, 1, PixelsPerInch);
     }
-    const LOGFONTW Log = LogFontAt(Font, PixelsPerInch);
+    const LOGFONTW Log = LogFontOf(Font, PixelsPerInch);
     if (FFont && Log == FLogFont)
         return;
     ReleaseFont();

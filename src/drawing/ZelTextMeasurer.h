@@ -43,9 +43,6 @@ public:
     int TextWidth(const QString& Text) override;
     int CellHeight() override;
 
-    /// The logical font of Font at PixelsPerInch, as the measurements use it.
-    static LOGFONTW LogFontAt(const TFont& Font, int PixelsPerInch);
-
 private:
     void ReleaseFont();
 

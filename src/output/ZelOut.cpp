@@ -18,28 +18,6 @@ TZelPrintOffsetEvent OnPrintOffset;
 
 namespace {
 
-// GDI's pitch values in the low bits of lfPitchAndFamily.
-constexpr std::uint8_t DEFAULT_PITCH = 0;
-constexpr std::uint8_t FIXED_PITCH = 1;
-constexpr std::uint8_t VARIABLE_PITCH = 2;
-
-// The logical font a font object stands for, as its device font would be made.
-LOGFONTW LogFontOf(const TFont& Font)
-{
-    LOGFONTW Log;
-    Log.lfHeight = Font.Height();
-    Log.lfWeight = Font.Style().Contains(fsBold) ? FW_BOLD : FW_NORMAL;
-    Log.lfItalic = Font.Style().Contains(fsItalic);
-    Log.lfUnderline = Font.Style().Contains(fsUnderline);
-    Log.lfStrikeOut = Font.Style().Contains(fsStrikeOut);
-    Log.lfCharSet = Font.Charset();
-    Log.lfPitchAndFamily = Font.Pitch() == fpFixed      ? FIXED_PITCH
-                           : Font.Pitch() == fpVariable ? VARIABLE_PITCH
-                                                        : DEFAULT_PITCH;
-    SetFaceName(Log, Font.Name());
-    return Log;
-}
-
 // Makes a font object describe a logical font; its colour stays. A cell height is
 // taken as the character height, so that the point size the page file records stays
 // positive.
@@ -98,7 +76,7 @@ TZelCanvas::TZelCanvas(TZelOutput& Output)
     : FZelOutput(Output),
       FPixelsPerInchX(Screen().PixelsPerInch()),
       FPixelsPerInchY(Screen().PixelsPerInch()),
-      FLogFont(LogFontOf(FFont)),
+      FLogFont(LogFontOf(FFont, FFont.PixelsPerInch())),
       FLogPen(LogPenOf(FPen)),
       FLogBrush(LogBrushOf(FBrush))
 {
@@ -157,7 +135,7 @@ void TZelCanvas::UpdateFont()
 {
     if (!FHooked)
         return;
-    SetLogFont(LogFontOf(FFont));
+    SetLogFont(LogFontOf(FFont, FFont.PixelsPerInch()));
     // SetLogFont has applied the font already; it is applied once more, as consumers
     // of page files expect (a repeated selection costs one small record).
     FontChanged();

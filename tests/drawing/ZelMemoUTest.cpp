@@ -461,6 +461,27 @@ TEST_F(ZelMemoPrintTest, WrapsWithTheDeviceMetricsOfARealFont)
         EXPECT_EQ(Calls[I].Y, I * Memo.LineHeight());
         EXPECT_EQ(Calls[I].EndParagraph, !Memo.IsJustified(int(I)));
     }
+
+    // On a printer of 96 dots per inch every line starts at its place and every
+    // character reaches the device, one at a time.
+    TFakeQueue Queue;
+    Queue.Name = QStringLiteral("p96");
+    Queue.Capabilities.Papers = {{QStringLiteral("Letter"), DMPAPER_LETTER, 2159, 2794}};
+    Queue.Capabilities.Resolutions = {{96, 96}};
+    Queue.Defaults.Set(DM_PAPERSIZE, DMPAPER_LETTER);
+    TFakePrinterScope PrinterScope({Queue});
+    TZelOutput Output;
+    Output.BeginDoc();
+    Memo.Print(Output.ZelCanvas(), 0, 0);
+    Output.EndDoc();
+    const QStringList& DeviceCalls = PrinterScope.Backend().Jobs().at(0)->Pages.at(0).Calls;
+    QString Drawn;
+    for (const QString& Call : DeviceCalls)
+        if (Call.startsWith(QLatin1String("TextOut(0, 0, \"")))
+            Drawn += Call.mid(15, Call.size() - 17);
+    EXPECT_EQ(Drawn, Lines.join(QString()));
+    for (qsizetype I = 0; I < Lines.size(); ++I)
+        EXPECT_TRUE(DeviceCalls.contains(QStringLiteral("MoveToEx(0, %1)").arg(I * Memo.LineHeight()))) << I;
 }
 
 } // namespace

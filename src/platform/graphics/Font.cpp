@@ -115,4 +115,22 @@ void TFont::SetPitch(TFontPitch Value)
     Change(FPitch, Value);
 }
 
+LOGFONTW LogFontOf(const TFont& Font, int PixelsPerInch)
+{
+    constexpr int PointsPerInch = 72;
+    LOGFONTW Log;
+    Log.lfHeight = PixelsPerInch == Font.PixelsPerInch() ? Font.Height()
+                                                         : -MulDiv(Font.Size(), PixelsPerInch, PointsPerInch);
+    Log.lfWeight = Font.Style().Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+    Log.lfItalic = Font.Style().Contains(fsItalic);
+    Log.lfUnderline = Font.Style().Contains(fsUnderline);
+    Log.lfStrikeOut = Font.Style().Contains(fsStrikeOut);
+    Log.lfCharSet = Font.Charset();
+    Log.lfPitchAndFamily = Font.Pitch() == fpFixed      ? FIXED_PITCH
+                           : Font.Pitch() == fpVariable ? VARIABLE_PITCH
+                                                        : DEFAULT_PITCH;
+    SetFaceName(Log, Font.Name());
+    return Log;
+}
+
 } // namespace kiv

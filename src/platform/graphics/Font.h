@@ -3,6 +3,7 @@
 #include "platform/classes/EnumInfo.h"
 #include "platform/classes/Set.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/GdiObjects.h"
 #include "platform/graphics/GraphicsObject.h"
 
 #include <QString>
@@ -92,5 +93,10 @@ private:
     TFontCharset FCharset;
     TFontPitch FPitch;
 };
+
+/// The logical font that draws `Font` on a device of `PixelsPerInch`: its own Height
+/// at its own resolution, else its point size at that resolution (as a character
+/// height). Style, character set, pitch and face name carry over.
+LOGFONTW LogFontOf(const TFont& Font, int PixelsPerInch);
 
 } // namespace kiv

@@ -71,6 +71,8 @@ void SetFaceName(LOGFONTW& Font, const QString& Name);
 /// Font weights.
 enum : int { FW_DONTCARE = 0, FW_THIN = 100, FW_LIGHT = 300, FW_NORMAL = 400, FW_MEDIUM = 500,
              FW_SEMIBOLD = 600, FW_BOLD = 700, FW_HEAVY = 900 };
+/// Pitch values in the low bits of lfPitchAndFamily.
+enum : std::uint8_t { DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2 };
 
 /// Logical pen (16 bytes); only lopnWidth.X counts.
 struct LOGPEN {
