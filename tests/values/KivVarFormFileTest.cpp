@@ -2,6 +2,7 @@
 #include "VarTestPage.h"
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/DbRegistration.h"
 #include "platform/db/SqliteQuery.h"
 #include "platform/forms/Form.h"

@@ -99,8 +99,10 @@ TEST_F(Totals, FiguresByKindOfValueAndNullHandling)
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(FieldTypeName(Case.Type).toStdString());
+        // A new run over a new table.
         Table->Close();
         Table->ClearFields();
+        Page->Activated.clear();
         delete Total;
         delete Value;
         Column(Case.Type, Case.Values);
