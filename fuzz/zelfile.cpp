@@ -1,10 +1,14 @@
-// Loads arbitrary bytes as a page file and reads every page's records. A malformed
-// file must end in the library's own exception; anything else (a crash, a sanitizer
-// report, a hang or an unbounded allocation) is a finding. A file that loads must
-// also save to bytes that load and save again unchanged.
+// Loads arbitrary bytes as a page file, reads every page's records and plays every
+// page into logging devices. A malformed file must end in the library's own
+// exception; anything else (a crash, a sanitizer report, a hang or an unbounded
+// allocation) is a finding. A file that loads must also save to bytes that load and
+// save again unchanged.
 #include "output/ZelFile.h"
 
+#include "platform/graphics/LoggingDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
+
+#include <QGuiApplication>
 
 #include <cstdlib>
 
@@ -26,7 +30,35 @@ void Load(TZelZelFile& File, const QByteArray& Bytes)
     File.LoadFromStream(S);
 }
 
+// A screen at a zoom and a printer, so that both scaling directions are played.
+void PlayEveryPage(TZelZelFile& File)
+{
+    TLoggingDeviceContext Screen(TDeviceCaps::Display(816, 1056, 96, 96));
+    TLoggingDeviceContext Printer(TDeviceCaps::Printer(5100, 6600, 600, 600));
+    for (int Page = 1; Page <= File.PageCount(); ++Page) {
+        for (auto [DC, Zoom] : {std::pair<TLoggingDeviceContext*, int>{&Screen, 150}, {&Printer, 100}}) {
+            File.SetHorzScale(Zoom);
+            File.SetVertScale(Zoom);
+            try {
+                File.PlayPage(*DC, Page);
+            } catch (const Exception&) {
+            }
+            DC->ClearCalls();
+        }
+    }
+    File.SetHorzScale(100);
+    File.SetVertScale(100);
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
+{
+    // Fonts need a GUI application; the offscreen platform needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication App(*Argc, *Argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
@@ -44,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         } catch (const Exception&) {
         }
     }
+    PlayEveryPage(File);
     const QByteArray Saved = Save(File);
     TZelZelFile Again;
     Load(Again, Saved);

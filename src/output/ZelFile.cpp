@@ -1,6 +1,8 @@
 #include "output/ZelFile.h"
 
+#include "output/ZelUtil.h"
 #include "platform/forms/Screen.h"
+#include "platform/graphics/DeviceContext.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
@@ -17,9 +19,6 @@ namespace {
 constexpr qint64 MaxStreamSize = std::numeric_limits<qint32>::max();
 constexpr int MaxObjects = 32767;
 constexpr int MaxPolyPoints = 32767;
-// Bytes of a rich-text record after its code, not counting the rich text itself:
-// the length field, the rectangle, the flag, the two positions and the blob count.
-constexpr qint32 RtfRecordFixedBytes = 25;
 
 bool IsAnsiVersion(float Version) { return Version < 5.0f; }
 bool HasWordStringCounts(float Version) { return Version < 4.0f; }
@@ -185,7 +184,10 @@ TZelZelFile::TZelZelFile()
     SetPixelsPerInchY(Ppi);
 }
 
-TZelZelFile::~TZelZelFile() = default;
+TZelZelFile::~TZelZelFile()
+{
+    DeleteObjects(nullptr);
+}
 
 int TZelZelFile::PageWidth() const
 {
@@ -843,9 +845,159 @@ std::vector<TPoint> TZelZelFile::ReadPoints()
     return Points;
 }
 
-// --- checking records ---------------------------------------------------------------------
+// --- reading and playing records ------------------------------------------------------------
+
+namespace {
+
+// (Value * Numerator) / Denominator in 64 bits, rounded half away from zero as MulDiv
+// rounds, and kept within 32 bits instead of wrapping.
+int ScaleRounded(qint64 Value, qint64 Numerator, qint64 Denominator)
+{
+    const qint64 Product = Value * Numerator;
+    const qint64 Half = Denominator / 2;
+    const qint64 Result = Product >= 0 ? (Product + Half) / Denominator : -((-Product + Half) / Denominator);
+    return int(std::clamp<qint64>(Result, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+struct TRecordHandler {
+    qint16 RecordType;
+    TZelRecordPrintEvent RecordPrintEvent;
+};
+
+std::vector<TRecordHandler>& RecordHandlers()
+{
+    static std::vector<TRecordHandler> Handlers;
+    return Handlers;
+}
+
+// The device brush of a recorded brush: solid, clear, or one of the six hatches.
+LOGBRUSH DeviceBrush(const TZelLogBrush& Brush)
+{
+    LOGBRUSH Log;
+    Log.lbColor = ColorToRGB(Brush.Color);
+    if (Brush.Style == bsSolid) {
+        Log.lbStyle = BS_SOLID;
+    } else if (Brush.Style == bsClear) {
+        Log.lbStyle = BS_NULL;
+    } else {
+        Log.lbStyle = BS_HATCHED;
+        Log.lbHatch = unsigned(Brush.Style - bsHorizontal);
+    }
+    return Log;
+}
+
+} // namespace
+
+void ZelAddRecordType(qint16 RecordType, TZelRecordPrintEvent RecordPrintEvent)
+{
+    RecordHandlers().push_back({RecordType, std::move(RecordPrintEvent)});
+}
+
+void ZelRemoveRecordType(qint16 RecordType)
+{
+    std::erase_if(RecordHandlers(), [&](const TRecordHandler& H) { return H.RecordType == RecordType; });
+}
+
+/// Page-file pixels to device pixels: the device's resolution times the zoom over the
+/// page file's resolution. Lengths are scaled on their own, so that equal sizes stay
+/// equal wherever they lie.
+struct TZelZelFile::TPlayScale {
+    qint64 DeviceX = 1;
+    qint64 DeviceY = 1;
+    qint64 FileX = 1;
+    qint64 FileY = 1;
+
+    int X(qint64 Value) const { return ScaleRounded(Value, DeviceX, FileX); }
+    int Y(qint64 Value) const { return ScaleRounded(Value, DeviceY, FileY); }
+    TPoint Point(qint64 PX, qint64 PY) const { return {X(PX), Y(PY)}; }
+    TRect Rect(const TRect& R) const
+    {
+        const int Left = X(R.Left);
+        const int Top = Y(R.Top);
+        const auto Sum = [](int A, int B) {
+            return int(std::clamp<qint64>(qint64(A) + B, std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max()));
+        };
+        return {Left, Top, Sum(Left, X(qint64(R.Right) - R.Left)), Sum(Top, Y(qint64(R.Bottom) - R.Top))};
+    }
+};
+
+// Makes the device object of an entry for this page, once.
+HGDIOBJ TZelZelFile::RealizeObject(int Index, const TPlayScale& Scale)
+{
+    if (FRealized.size() < FObjects.size())
+        FRealized.resize(FObjects.size(), 0);
+    HGDIOBJ& Handle = FRealized[std::size_t(Index)];
+    if (Handle)
+        return Handle;
+    const TZelZelFileObject& Object = FObjects[std::size_t(Index)];
+    switch (Object.ObjectType) {
+    case zotNone: break;
+    case zotFont: {
+        // The size is stored in points, so the font comes out right for any device
+        // and zoom.
+        const TZelLogFont& F = Object.LogFont;
+        LOGFONTW Log;
+        Log.lfHeight = -ScaleRounded(F.Size, Scale.DeviceY, 72);
+        // Escapements are stored in 16 bits; negative angles come back negative.
+        Log.lfEscapement = qint16(F.Escapement);
+        Log.lfWeight = F.Weight;
+        Log.lfItalic = F.Italic;
+        Log.lfUnderline = F.Underline;
+        Log.lfStrikeOut = F.StrikeOut;
+        Log.lfCharSet = F.CharSet;
+        Log.lfOutPrecision = F.OutPrecision;
+        Log.lfClipPrecision = F.ClipPrecision;
+        Log.lfQuality = F.Quality;
+        Log.lfPitchAndFamily = F.PitchAndFamily;
+        SetFaceName(Log, F.FaceName());
+        Handle = CreateFontIndirect(Log);
+        break;
+    }
+    case zotPen: {
+        // The width is in page-file pixels and scales with the device, for lines as for
+        // the outlines of shapes.
+        const TZelLogPen& P = Object.LogPen;
+        Handle = CreatePen(P.Style, Scale.X(P.Width), ColorToRGB(P.Color));
+        break;
+    }
+    case zotBrush: Handle = CreateBrushIndirect(DeviceBrush(Object.LogBrush)); break;
+    }
+    return Handle;
+}
+
+// Selects the stock objects back into DC (when given) and deletes the objects made
+// for the page.
+void TZelZelFile::DeleteObjects(TDeviceContext* DC)
+{
+    if (DC) {
+        DC->SelectObject(GetStockObject(SYSTEM_FONT));
+        DC->SelectObject(GetStockObject(NULL_BRUSH));
+        DC->SelectObject(GetStockObject(BLACK_PEN));
+    }
+    for (HGDIOBJ Handle : FRealized) {
+        if (Handle)
+            DeleteObject(Handle);
+    }
+    FRealized.clear();
+}
 
 void TZelZelFile::CheckRecord(quint16 Code)
+{
+    if (!ReadRecord(Code, nullptr))
+        throw EReadError(QStringLiteral("Unknown record code %1 at offset %2 of the record stream")
+                             .arg(Code)
+                             .arg(FStream ? FStream->Position() - 2 : 0));
+}
+
+bool TZelZelFile::PlayRecord(quint16 RecType, TDeviceContext& DC)
+{
+    return ReadRecord(RecType, &DC);
+}
+
+// The one reader of every record body: it checks each field and, given a device, draws
+// the record on it. Without a device it only reads, for CheckRecord.
+bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
 {
     const qint64 At = FStream ? FStream->Position() - 2 : 0;
     const auto CheckRange = [At](int Value, int Max, const char* What) {
@@ -854,40 +1006,135 @@ void TZelZelFile::CheckRecord(quint16 Code)
                                  .arg(QString::fromLatin1(What))
                                  .arg(Value)
                                  .arg(At));
+        return Value;
     };
-    const auto Skip = [this](int Count) {
-        for (int I = 0; I < Count; ++I)
-            ReadWord();
+    TPlayScale Scale;
+    if (DC) {
+        Scale.DeviceX = DC->GetDeviceCaps(LOGPIXELSX);
+        Scale.DeviceY = DC->GetDeviceCaps(LOGPIXELSY);
+        if (FHorzScale != 100)
+            Scale.DeviceX = ScaleRounded(Scale.DeviceX, FHorzScale, 100);
+        if (FVertScale != 100)
+            Scale.DeviceY = ScaleRounded(Scale.DeviceY, FVertScale, 100);
+        Scale.FileX = PixelsPerInchX();
+        Scale.FileY = PixelsPerInchY();
+    }
+    const auto ReadPoint = [&] {
+        const int X = ReadSmallInt();
+        return Scale.Point(X, ReadSmallInt());
+    };
+    const auto ReadScaledRect = [&] { return Scale.Rect(ReadRect()); };
+    const auto Selected = [this](int Index) -> const TZelZelFileObject* {
+        return Index < 0 || Index >= int(FObjects.size()) ? nullptr : &FObjects[std::size_t(Index)];
     };
     TMemoryStream Blob;
     switch (Code) {
-    case zrcSelectObject: ReadObjectIndex(); break;
+    case zrcSelectObject: {
+        const int Index = ReadObjectIndex();
+        if (!DC)
+            break;
+        const HGDIOBJ Handle = RealizeObject(Index, Scale);
+        const TZelZelFileObject& Object = FObjects[std::size_t(Index)];
+        switch (Object.ObjectType) {
+        case zotNone: break;
+        case zotBrush:
+            DC->SelectObject(Handle);
+            DC->SetBkColor(ColorToRGB(Object.LogBrush.Color));
+            DC->SetBkMode(Object.LogBrush.Style == bsSolid ? OPAQUE : TRANSPARENT);
+            FLastBrush = Index;
+            break;
+        case zotFont:
+            DC->SelectObject(Handle);
+            DC->SetTextColor(ColorToRGB(Object.LogFont.Color));
+            FLastFont = Index;
+            break;
+        case zotPen:
+            DC->SelectObject(Handle);
+            FLastPen = Index;
+            break;
+        }
+        break;
+    }
     case zrcPageStart:
     case zrcPageEnd: break;
-    case zrcSetTextAlign: ReadWord(); break;
-    case zrcTextout: Skip(2); ReadString(); break;
-    case zrcMoveTo:
-    case zrcLineTo: Skip(2); break;
-    case zrcPTextout: Skip(2); ReadPChar(); break;
-    case zrcExtTextout: Skip(3); ReadRect(); ReadPChar(); break;
-    case zrcTextRect: ReadRect(); Skip(2); ReadString(); break;
-    case zrcFillRect: ReadRect(); break;
-    case zrcRectangle:
-    case zrcEllipse: Skip(4); break;
-    case zrcRoundRect: Skip(6); break;
-    case zrcDraw: Skip(3); ReadStream(Blob); break;
-    case zrcStretchDraw: ReadRect(); ReadWord(); ReadStream(Blob); break;
-    case zrcShadeRect: ReadRect(); CheckRange(ReadSmallInt(), 6, "shade"); break;
-    case zrcSetBkColor: ReadLongInt(); break;
-    case zrcTextJustify:
-        ReadRect();
-        Skip(2);
-        ReadString();
-        ReadBoolean();
-        if (HasJustifyFullRect(Version()))
-            ReadRect();
+    case zrcSetTextAlign: {
+        const quint16 Flags = ReadWord();
+        if (DC)
+            DC->SetTextAlign(Flags);
         break;
-    case zrcDrawBitmap: Skip(2); ReadStream(Blob); break;
+    }
+    case zrcTextout:
+    case zrcPTextout: {
+        const TPoint P = ReadPoint();
+        const QString Text = Code == zrcTextout ? ReadString() : ReadPChar();
+        if (DC)
+            DC->TextOut(P.X, P.Y, Text);
+        break;
+    }
+    case zrcMoveTo:
+    case zrcLineTo: {
+        const TPoint P = ReadPoint();
+        if (DC && Code == zrcMoveTo)
+            DC->MoveToEx(P.X, P.Y);
+        else if (DC)
+            DC->LineTo(P.X, P.Y);
+        break;
+    }
+    case zrcExtTextout: {
+        const TPoint P = ReadPoint();
+        const quint16 Options = ReadWord();
+        const TRect R = ReadScaledRect();
+        const QString Text = ReadPChar();
+        if (DC)
+            DC->ExtTextOut(P.X, P.Y, Options, &R, Text);
+        break;
+    }
+    case zrcTextRect: {
+        const TRect R = ReadScaledRect();
+        const TPoint P = ReadPoint();
+        const QString Text = ReadString();
+        if (!DC)
+            break;
+        const TZelZelFileObject* Brush = Selected(FLastBrush);
+        const unsigned Options = Brush && Brush->LogBrush.Style != bsClear ? ETO_CLIPPED | ETO_OPAQUE : ETO_CLIPPED;
+        DC->ExtTextOut(P.X, P.Y, Options, &R, Text);
+        break;
+    }
+    case zrcFillRect: {
+        TRect R = ReadScaledRect();
+        if (!DC || FLastBrush == -1)
+            break;
+        // Hairlines stay visible on a screen.
+        if (ZelIsScreen(*DC)) {
+            if (R.Right <= R.Left)
+                R.Right = R.Left + 1;
+            if (R.Bottom <= R.Top)
+                R.Bottom = R.Top + 1;
+        }
+        DC->FillRect(R, RealizeObject(FLastBrush, Scale));
+        break;
+    }
+    case zrcRectangle:
+    case zrcEllipse:
+    case zrcRoundRect: {
+        const TPoint P1 = ReadPoint();
+        const TPoint P2 = ReadPoint();
+        const TPoint Corner = Code == zrcRoundRect ? ReadPoint() : TPoint{};
+        if (!DC)
+            break;
+        if (Code == zrcRectangle)
+            DC->Rectangle(P1.X, P1.Y, P2.X, P2.Y);
+        else if (Code == zrcEllipse)
+            DC->Ellipse(P1.X, P1.Y, P2.X, P2.Y);
+        else
+            DC->RoundRect(P1.X, P1.Y, P2.X, P2.Y, Corner.X, Corner.Y);
+        break;
+    }
+    // Graphics, bitmaps, rich text and barcodes are read whole; they are drawn by
+    // their own subsystems.
+    case zrcDraw: ReadPoint(); ReadWord(); ReadStream(Blob); break;
+    case zrcStretchDraw: ReadRect(); ReadWord(); ReadStream(Blob); break;
+    case zrcDrawBitmap: ReadPoint(); ReadStream(Blob); break;
     case zrcStretchDrawBitmap: ReadRect(); ReadStream(Blob); break;
     case zrcRtfDraw: {
         const qint32 Length = ReadLongInt();
@@ -904,38 +1151,129 @@ void TZelZelFile::CheckRecord(quint16 Code)
                                  .arg(RtfRecordFixedBytes + Blob.Size()));
         break;
     }
-    case zrcDrawCheckBox:
-        ReadRect();
-        CheckRange(ReadSmallInt(), 1, "check style");
-        ReadLongInt();
-        ReadSmallInt();
-        break;
-    case zrcDrawShapeType:
-        CheckRange(ReadSmallInt(), 2, "shape");
-        for (int I = 0; I < 8; ++I)
-            ReadLongInt();
-        break;
-    case zrcPolyDrawType:
-        CheckRange(ReadSmallInt(), 1, "polygon kind");
-        ReadPoints();
-        break;
     case zrc3of9Barcode:
     case zrc2of5Barcode:
-        Skip(6);
+        for (int I = 0; I < 6; ++I)
+            ReadSmallInt();
         ReadBoolean();
         ReadBoolean();
         ReadString();
         break;
-    case zrcPrinterInfo: ReadPrinterInfo(); break;
-    case zrcPrinterSetup: {
-        TZelPrinterSetup Settings;
-        Settings.ReadFromStream(*FStream);
+    case zrcShadeRect: {
+        const TRect R = ReadScaledRect();
+        const int Shade = CheckRange(ReadSmallInt(), spLight, "shade");
+        if (DC)
+            ZelShadeRect(*DC, R, TZelShadePercent(Shade));
         break;
     }
-    default:
-        throw EReadError(QStringLiteral("Unknown record code %1 at offset %2 of the record stream")
-                             .arg(Code)
-                             .arg(At));
+    case zrcSetBkColor: {
+        const quint32 Color = quint32(ReadLongInt());
+        if (DC)
+            DC->SetBkColor(Color);
+        break;
+    }
+    case zrcTextJustify: {
+        const TRect R = ReadScaledRect();
+        const TPoint P = ReadPoint();
+        const QString Text = ReadString();
+        const bool EndParagraph = ReadBoolean();
+        const TRect Full = HasJustifyFullRect(Version()) ? ReadScaledRect() : R;
+        if (DC && FLastFont != -1)
+            ZelTextJustify(*DC, R, P.X, P.Y, Text, EndParagraph, Full);
+        break;
+    }
+    case zrcDrawCheckBox: {
+        const TRect R = ReadScaledRect();
+        const int Style = CheckRange(ReadSmallInt(), zcsCheck, "check style");
+        const qint32 Color = ReadLongInt();
+        const int Thickness = Scale.X(ReadSmallInt());
+        if (DC)
+            ZelDrawCheckBox(*DC, R, TZelCheckStyle(Style), Color, Thickness);
+        break;
+    }
+    case zrcDrawShapeType: {
+        const int Shape = CheckRange(ReadSmallInt(), dtPie, "shape");
+        qint32 V[8];
+        for (qint32& Value : V)
+            Value = ReadLongInt();
+        if (DC)
+            ZelDrawShapeType(*DC, TZelDrawType(Shape), Scale.X(V[0]), Scale.Y(V[4]), Scale.X(V[1]), Scale.Y(V[5]),
+                             Scale.X(V[2]), Scale.Y(V[6]), Scale.X(V[3]), Scale.Y(V[7]));
+        break;
+    }
+    case zrcPolyDrawType: {
+        const int Kind = CheckRange(ReadSmallInt(), ptPolyLine, "polygon kind");
+        std::vector<TPoint> Points = ReadPoints();
+        if (!DC)
+            break;
+        for (TPoint& P : Points)
+            P = Scale.Point(P.X, P.Y);
+        ZelPolyDrawType(*DC, TZelPolyType(Kind), Points.data(), int(Points.size()));
+        break;
+    }
+    case zrcPrinterInfo: {
+        const TZelFilePrinterInfo Info = ReadPrinterInfo();
+        if (DC)
+            FZelFilePrinterInfo = Info;
+        break;
+    }
+    case zrcPrinterSetup: {
+        if (DC) {
+            FZelPrinterSetup.ReadFromStream(*FStream);
+        } else {
+            TZelPrinterSetup Settings;
+            Settings.ReadFromStream(*FStream);
+        }
+        break;
+    }
+    default: {
+        if (!DC)
+            return false;
+        // A handler may register or remove handlers; it is called from a copy.
+        const std::vector<TRecordHandler> Handlers = RecordHandlers();
+        const auto Found = std::find_if(Handlers.begin(), Handlers.end(),
+                                        [&](const TRecordHandler& H) { return quint16(H.RecordType) == Code; });
+        if (Found == Handlers.end())
+            return false;
+        Found->RecordPrintEvent(*DC, *this);
+        break;
+    }
+    }
+    return true;
+}
+
+void TZelZelFile::PlayPage(TDeviceContext& DC, int Page)
+{
+    const int Count = PageCount();
+    if (!FStream || Count == 0 || (FRunning && Page == Count))
+        return;
+    if (Page < 1 || Page > Count)
+        throw ERangeError(QStringLiteral("Page %1 does not exist; the page file has %2 pages").arg(Page).arg(Count));
+    if (PixelsPerInchX() == 0 || PixelsPerInchY() == 0)
+        throw EReadError(QStringLiteral("The page file gives a resolution of %1 x %2 pixels per inch; "
+                                        "its pages cannot be scaled")
+                             .arg(PixelsPerInchX())
+                             .arg(PixelsPerInchY()));
+    if (FHorzScale < 1 || FVertScale < 1)
+        throw ERangeError(QStringLiteral("A zoom of %1 x %2 percent cannot be played").arg(FHorzScale).arg(FVertScale));
+
+    // The position is restored and the page's objects freed also after an error, so
+    // that recording goes on at the end of the stream and the device keeps no object
+    // of the page.
+    TPositionKeeper Keeper(*FStream);
+    struct TPageEnd {
+        TZelZelFile& File;
+        TDeviceContext& DC;
+        ~TPageEnd() { File.DeleteObjects(&DC); }
+    } PageEnd{*this, DC};
+    // Every page starts from nothing selected, so it plays the same whichever page was
+    // played before.
+    FLastFont = FLastPen = FLastBrush = -1;
+    FStream->SetPosition(FPages[std::size_t(Page - 1)].Pos);
+    while (FStream->Position() < FStream->Size()) {
+        const quint16 Code = ReadType();
+        if (Code == zrcPageEnd || !PlayRecord(Code, DC))
+            break;
     }
 }
 
@@ -984,6 +1322,7 @@ void TZelZelFile::Clear()
     TZelFile::Clear();
     FCurrFont = FCurrPen = FCurrBrush = -1;
     FLastFont = FLastPen = FLastBrush = -1;
+    DeleteObjects(nullptr);
     FObjects.clear();
     FObjectIndex.clear();
     FUserStream.Clear();

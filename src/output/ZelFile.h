@@ -11,12 +11,27 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace kiv {
+
+class TDeviceContext;
+class TZelZelFile;
+
+/// Plays a record whose code the library does not know: called with the device being
+/// drawn on and the page file, whose record stream stands just after the code. The
+/// handler reads the record's body itself, with the page file's field readers.
+using TZelRecordPrintEvent = std::function<void(TDeviceContext& DC, TZelZelFile& ZelFile)>;
+
+/// Registers a handler for a further record code. Handlers are searched in
+/// registration order; the first of the code plays it.
+void ZelAddRecordType(qint16 RecordType, TZelRecordPrintEvent RecordPrintEvent);
+/// Removes every handler of the code.
+void ZelRemoveRecordType(qint16 RecordType);
 
 /// Kind of an object-table entry in memory (the file uses TZelObjectKindCode).
 enum TZelZelFileObjectTypes : quint8 { zotNone = 0, zotBrush = 1, zotFont = 2, zotPen = 3 };
@@ -274,6 +289,21 @@ public:
     /// the record stream position is left unchanged.
     void CheckPage(int Page);
 
+    // --- playback ---------------------------------------------------------------------
+    /// Draws page Page (1-based) on DC, scaled from the page file's resolution to the
+    /// device's and by HorzScale and VertScale (percent). Fonts, pens and brushes are
+    /// made when the page first selects them and deleted at its end, after the stock
+    /// font, brush and pen are selected back into DC. The page's printer settings
+    /// become ZelPrinterSetup. Nothing happens for an empty page file, nor for the last
+    /// page while recording (it is not complete); another page number outside the
+    /// pages raises ERangeError, a malformed record EReadError. The record stream's
+    /// position is left unchanged, also after an error.
+    void PlayPage(TDeviceContext& DC, int Page);
+    /// Plays one record whose code has just been read, reading its body. A code
+    /// neither the library nor a registered handler knows answers false with nothing
+    /// read: its body cannot be told from the records after it.
+    bool PlayRecord(quint16 RecType, TDeviceContext& DC);
+
     // --- file and pages ---------------------------------------------------------
     /// Writes the page file atomically; nothing while recording.
     void SaveToFile(const QString& FileName) override;
@@ -300,7 +330,16 @@ public:
     void LoadPage(TZelFile&, int) override {}
     void LoadPages(TZelFile&, int, int) override {}
 
+    /// Bytes of a rich-text record after its code, besides the rich text itself: the
+    /// length field, the rectangle, the flag, the two positions and the blob count.
+    static constexpr qint32 RtfRecordFixedBytes = 25;
+
 private:
+    struct TPlayScale;
+
+    bool ReadRecord(quint16 Code, TDeviceContext* DC);
+    HGDIOBJ RealizeObject(int Index, const TPlayScale& Scale);
+    void DeleteObjects(TDeviceContext* DC);
     void SelectObject(const TZelZelFileObject& Object, int& Current);
     void WriteSelection(int Index);
     void StartPageRecords();
@@ -340,6 +379,9 @@ private:
     TZelFileInfo FZelFileInfo;
     TZelFilePrinterInfo FZelFilePrinterInfo;
     TZelBytes FRecord; // the record being composed, written in one piece
+    // Playback: the device object made for each entry of the object table, 0 while
+    // the page being played has not selected it.
+    std::vector<HGDIOBJ> FRealized;
 };
 
 } // namespace kiv

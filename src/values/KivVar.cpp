@@ -172,64 +172,61 @@ void TKivVarContainer::StopVars()
     Stop(IsTotalVar);
 }
 
+template <class F>
+void TKivVarContainer::ForEachAt(const TKivLevel* Level, F&& Action)
+{
+    // By index: a handler that adds or removes variables cannot invalidate the loop.
+    for (std::size_t I = 0; Level && I < FVarList.size(); ++I)
+        if (FVarList[I]->UpdateLevel() == Level)
+            Action(FVarList[I]);
+}
+
 void TKivVarContainer::UpdateVars(TKivLevel* Level)
 {
-    for (TKivVar* Var : FVarList)
-        if (Level && Var->UpdateLevel() == Level)
-            Var->UpdateLast();
+    ForEachAt(Level, [](TKivVar* Var) { Var->UpdateLast(); });
 }
 
 void TKivVarContainer::VarMarkUpdate(TKivLevel* Level, TKivUpdateMode Mode)
 {
-    for (TKivVar* Var : FVarList)
-        if (Level && Var->UpdateLevel() == Level)
-            Var->SetUpdateMode(Mode);
+    ForEachAt(Level, [Mode](TKivVar* Var) { Var->SetUpdateMode(Mode); });
 }
 
 void TKivVarContainer::UpdateDataLevel(TKivLevel* Level)
 {
     UpdateVars(Level);
     VarMarkUpdate(Level, umNeedUpdate);
-    for (TKivVar* Var : FVarList)
-        if (Level && Var->UpdateLevel() == Level)
-            Var->UpdateData();
+    ForEachAt(Level, [](TKivVar* Var) { Var->UpdateData(); });
 }
 
 void TKivVarContainer::ResetDataLevel(TKivLevel* Level)
 {
     UpdateVars(Level);
     VarMarkUpdate(Level, umNeedUpdate);
-    for (TKivVar* Var : FVarList)
-        if (Level && Var->UpdateLevel() == Level)
-            Var->ResetData();
+    ForEachAt(Level, [](TKivVar* Var) { Var->ResetData(); });
 }
 
 void TKivVarContainer::ReverseUpdateDataLevel(TKivLevel* Level)
 {
-    for (TKivVar* Var : FVarList)
-        if (Level && Var->UpdateLevel() == Level)
-            Var->ReverseUpdate();
+    ForEachAt(Level, [](TKivVar* Var) { Var->ReverseUpdate(); });
 }
 
 void TKivVarContainer::ResetTotalLevel(TKivLevel* Level)
 {
-    if (Level)
-        for (TKivTotalvar* Total : FTotalVars)
-            Total->ResetLevel(Level);
+    for (std::size_t I = 0; Level && I < FTotalVars.size(); ++I)
+        FTotalVars[I]->ResetLevel(Level);
 }
 
 void TKivVarContainer::BringTotalsToLevel(TKivLevel* Level)
 {
     ResetTotalLevel(Level);
-    if (Level)
-        for (TKivTotalvar* Total : FTotalVars)
-            Total->UpdateAtlevel(Level);
+    for (std::size_t I = 0; Level && I < FTotalVars.size(); ++I)
+        FTotalVars[I]->UpdateAtlevel(Level);
 }
 
 void TKivVarContainer::UpdateData()
 {
-    for (TKivVar* Var : FVarList)
-        Var->UpdateData();
+    for (std::size_t I = 0; I < FVarList.size(); ++I)
+        FVarList[I]->UpdateData();
 }
 
 // --- TKivLevel ------------------------------------------------------------------------
@@ -312,21 +309,6 @@ void TKivVar::SetUpdateLevel(TKivLevel* Value)
         return;
     SetReference(FUpdateLevel, Value);
     Changed();
-}
-
-bool TKivVar::RunUpdate(const std::function<void()>& Compute)
-{
-    if (FUpdateMode != umNeedUpdate)
-        return false;
-    FUpdateMode = umUpdating;
-    try {
-        Compute();
-    } catch (...) {
-        FUpdateMode = umNeedUpdate;
-        throw;
-    }
-    FUpdateMode = umNoUpdate;
-    return true;
 }
 
 void TKivVar::UpdateData()

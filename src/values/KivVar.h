@@ -118,6 +118,10 @@ public:
     void UpdateData();
 
 private:
+    /// Calls `Action` for every variable whose update level is `Level` (none for nullptr).
+    template <class F>
+    void ForEachAt(const TKivLevel* Level, F&& Action);
+
     std::vector<TKivVar*> FVarList;
     std::vector<TKivTotalvar*> FTotalVars;
     std::vector<TKivLevel*> FLevels;
@@ -253,7 +257,21 @@ protected:
     /// Runs `Compute` in umUpdating when an update is pending; the mode is umNoUpdate
     /// afterwards, or umNeedUpdate again when `Compute` raised (the error propagates).
     /// Answers whether it ran.
-    bool RunUpdate(const std::function<void()>& Compute);
+    template <class F>
+    bool RunUpdate(F&& Compute)
+    {
+        if (FUpdateMode != umNeedUpdate)
+            return false;
+        FUpdateMode = umUpdating;
+        try {
+            Compute();
+        } catch (...) {
+            FUpdateMode = umNeedUpdate;
+            throw;
+        }
+        FUpdateMode = umNoUpdate;
+        return true;
+    }
     void SetInitialized(bool Value) { FInitialized = Value; }
     /// The page's design-time list learns of a change.
     void Changed();

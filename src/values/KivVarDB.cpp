@@ -123,7 +123,9 @@ void TKivDBVar::ReadField(const TField& Source)
         Value.SetIsNull(false);
         switch (Value.DataType()) {
         case dtypeString:
-            Value.SetValue(Source.AsString());
+            // The display text of a text field is its text (only the memo kinds show
+            // their class instead): one conversion serves both.
+            Value.SetValue(IsBlobFieldType(Source.DataType()) ? Source.AsString() : FDisplayText);
             break;
         case dtypeInteger:
             Value.SetValue(std::int32_t(Source.AsInteger()));

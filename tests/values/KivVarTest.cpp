@@ -129,6 +129,21 @@ TEST_F(VarPage, DateTimeHoldsTheMomentOfItsInitialisation)
     EXPECT_EQ(Clock->AsDateTime(), Moment);
 }
 
+TEST_F(VarPage, AtDesignTimeTheFirstReadComputesAValueForDisplay)
+{
+    auto* Counter = NewVar<TKivPageVar>(Form, *Page, PageHeader);
+    auto* Total = NewVar<TKivTotalvar>(Form, *Page, Detail);
+    Total->SetVariable(Counter);
+    Form.SetDesigning(true);
+    Counter->Initialize();
+    Total->Initialize();
+    EXPECT_EQ(Counter->UpdateMode(), umNeedUpdate);
+    EXPECT_EQ(Total->UpdateMode(), umNeedUpdate);
+    EXPECT_EQ(Total->GetLevelNow(Detail, ttSum).AsString(), QStringLiteral("1"));
+    EXPECT_EQ(Counter->AsInteger(), 1);
+    EXPECT_EQ(Counter->UpdateMode(), umNoUpdate);
+}
+
 // --- Expression variables -----------------------------------------------------------
 
 TEST_F(VarPage, ExpressionVariablesUpdateLazilyAndSeeEachOther)

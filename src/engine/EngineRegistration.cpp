@@ -1,0 +1,14 @@
+#include "engine/EngineRegistration.h"
+
+#include "engine/KivRep.h"
+#include "platform/classes/ClassRegistry.h"
+
+namespace kiv {
+
+void RegisterEngineComponents()
+{
+    RegisterClasses<TKivReport, TKivPage, TKivGrouppage, TKivBand, TKivSubBand, TKivOverlayBand,
+                    TKivSubDataBand, TKivDataHeadBand, TKivDataFootBand, TKivGroup>();
+}
+
+} // namespace kiv

@@ -1,0 +1,745 @@
+#pragma once
+// The report definition: the report, its page, the bands and groups on the page, and
+// the typed member lists the containers keep of them. Attaching is done only by
+// parenting: each class's SetParent keeps its container's lists in step, and removal
+// notifications take deleted members out again.
+
+#include "engine/ZelDS.h"
+#include "output/ZelUtil.h"
+#include "platform/classes/Control.h"
+#include "platform/classes/Set.h"
+#include "platform/db/DataLink.h"
+#include "platform/rtl/DateTime.h"
+#include "util/KivUtil.h"
+#include "values/KivVar.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kiv {
+
+class TBrush;
+class TDataSet;
+class TDataSource;
+class TKivBand;
+class TKivGroup;
+class TKivGrouppage;
+class TKivPage;
+class TKivPageSetup;
+class TKivReport;
+class TKivSubDataBand;
+class TPen;
+
+/// Format version of a stored report definition.
+enum TKivVersion : std::uint8_t { vZEL1_0 };
+const TEnumInfo& KivEnumInfo(TKivVersion);
+
+/// Border of a band or a page.
+enum TKivBorderType : std::uint8_t { btNone, btSingle, btUnderLine, btSmall };
+const TEnumInfo& KivEnumInfo(TKivBorderType);
+
+/// What a page produces: a page file or an RTF document.
+enum TKivOutputType : std::uint8_t { otNormal, otRichText };
+const TEnumInfo& KivEnumInfo(TKivOutputType);
+
+/// How many records of a dataset a page or sub-data band prints.
+enum TKivDataRange : std::uint8_t { drAllRecords, drSingleRecord };
+const TEnumInfo& KivEnumInfo(TKivDataRange);
+
+const TEnumInfo& KivEnumInfo(TZelShadePercent);
+
+/// Status of a page sent to OnUpdateStatus and the status windows.
+enum TKivStatus : std::uint8_t { ssBegin, ssEnd, ssPrinting, ssNoWhere, ssGenerating };
+
+enum TKivBandStateItem : std::uint8_t { bsPrinting };
+using TKivBandState = TSet<TKivBandStateItem>;
+
+/// Re-entrance guards of a page.
+enum TKivPageStateItem : std::uint8_t { psArrangeBands, psUpdateVarList, psInsertBand };
+using TKivPageState = TSet<TKivPageStateItem>;
+
+// Events. A `bool&` result is false when the handler is entered.
+using TKivPrintWhenEvent = std::function<void(TKivBand* Band, bool& Result)>;
+using TKivBandPrintEvent = std::function<void(TKivBand* Band)>;
+using TKivOnUpdateStatus = std::function<void(TKivPage* Page, TKivStatus Stat)>;
+using TKivDataFilterEvent = std::function<void(TObject* Sender, bool& Result)>;
+using TKivOnNewPage = std::function<void(TKivGrouppage* Page, TObject* ZelOutput, int PageNum)>;
+using TKivOnBeforeNewPage = std::function<void(TKivPage* Page, bool& DoNewPage)>;
+using TKivPageAfterSkipEvent = std::function<void(TKivGrouppage* Page)>;
+using TKivBandAfterSkipEvent = std::function<void(TKivSubDataBand* Band)>;
+using TKivPromptPrintEvent = std::function<void(TKivPage* Page, bool& Result)>;
+using TKivReportPrintEvent = std::function<void(TKivReport* Report)>;
+
+/// Gives a control's own font (not one it follows from its parent) the resolution
+/// `PixelsPerInch`, keeping its height in pixels: a definition stored at one resolution
+/// then lays out in the same pixels at the report's.
+void KivKeepFontPixels(TControl& Control, int PixelsPerInch);
+
+/// Space that must fit on the page together with the band that owns it: BandCount
+/// times the height of Band, plus Space pixels.
+class TKivReserveSpace : public TPersistent {
+    KIV_PERSISTENT(TKivReserveSpace, TPersistent)
+public:
+    explicit TKivReserveSpace(TKivBand* AOwner);
+
+    void Assign(const TPersistent* Source) override;
+    TPersistent* GetOwner() const override;
+
+    TKivBand* Owner() const { return FOwner; }
+    TKivBand* Band() const { return FBand; }
+    void SetBand(TKivBand* Value);
+    int BandCount() const { return FBandCount; }
+    void SetBandCount(int Value) { FBandCount = Value; }
+    int Space() const { return FSpace; }
+    void SetSpace(int Value) { FSpace = Value; }
+    /// Band height x BandCount + Space with a band, else Space.
+    int Reserve() const;
+
+private:
+    TKivBand* FOwner;
+    TKivBand* FBand = nullptr;
+    int FBandCount = 1;
+    int FSpace = 0;
+};
+
+/// A horizontal band of a page. As a main band (report or page header and footer,
+/// detail, group header or footer) it is placed on any page; the attached kinds below
+/// only on a TKivGrouppage.
+class TKivBand : public TCustomPanel {
+    KIV_PERSISTENT(TKivBand, TCustomPanel)
+public:
+    explicit TKivBand(TComponent* AOwner = nullptr);
+    ~TKivBand() override;
+
+    /// Only a page that accepts this kind of band (AcceptsPage), or nullptr; any other
+    /// parent raises EAbort and nothing changes.
+    void SetParent(TWinControl* AParent) override;
+
+    TKivPage* Page() const { return FPage; }
+    /// The report the page belongs to, or nullptr.
+    TKivReport* Report() const;
+    /// The band itself; attached bands answer the main band of the band they are on.
+    virtual TKivBand* MainBand() const;
+    /// The band an attached band is attached to (nullptr for main and overlay bands).
+    TKivBand* Band() const { return FBand; }
+    void SetBand(TKivBand* Value);
+    /// Resolution of the band: its page's.
+    int PixelsPerInch() const;
+
+    const QString& BandName() const { return FBandName; }
+    void SetBandName(const QString& Value) { FBandName = Value; }
+    bool Stretch() const { return FStretch; }
+    virtual void SetStretch(bool Value) { FStretch = Value; }
+    bool NewPage() const { return FNewPage; }
+    virtual void SetNewPage(bool Value) { FNewPage = Value; }
+    bool NewPageRepeat() const { return FNewPageRepeat; }
+    virtual void SetNewPageRepeat(bool Value) { FNewPageRepeat = Value; }
+    TKivBorderType BorderType() const { return FBorderType; }
+    virtual void SetBorderType(TKivBorderType Value) { FBorderType = Value; }
+    TZelShadePercent Shade() const { return FShade; }
+    virtual void SetShade(TZelShadePercent Value) { FShade = Value; }
+    bool KeepTogether() const { return FKeepTogether; }
+    void SetKeepTogether(bool Value) { FKeepTogether = Value; }
+    TKivLevel* Updatelevel() const { return FUpdateLevel; }
+    void SetUpdatelevel(TKivLevel* Value) { SetReference(FUpdateLevel, Value); }
+    TKivReserveSpace* ReserveSpace() const { return FReserveSpace.get(); }
+    /// Copies `Value` into the band's reserve space.
+    void SetReserveSpace(const TKivReserveSpace* Value) { FReserveSpace->Assign(Value); }
+    TBrush* Brush() const { return FBrush.get(); }
+    TPen* Pen() const { return FPen.get(); }
+    /// Order among the bands attached to the same band.
+    int Order() const { return FOrder; }
+    virtual void SetOrder(int Value) { FOrder = Value; }
+
+    /// Index of the band's own list in the page's band-list table.
+    int ListPos() const { return FListPos; }
+    void SetListPos(int Value) { FListPos = Value; }
+    TKivBandState BandState() const { return FBandState; }
+    void SetBandState(TKivBandState Value) { FBandState = Value; }
+    bool Continued() const { return FContinued; }
+    void SetContinued(bool Value) { FContinued = Value; }
+    bool AllowDelete() const { return FAllowDelete; }
+    void SetAllowDelete(bool Value) { FAllowDelete = Value; }
+    /// Deletion is allowed: always outside design time.
+    bool OkDelete() const;
+
+    const TKivPrintWhenEvent& OnPrintWhen() const { return FOnPrintWhen; }
+    void SetOnPrintWhen(TKivPrintWhenEvent Value) { FOnPrintWhen = std::move(Value); }
+    const TKivBandPrintEvent& OnBeforePrint() const { return FOnBeforePrint; }
+    void SetOnBeforePrint(TKivBandPrintEvent Value) { FOnBeforePrint = std::move(Value); }
+    const TKivBandPrintEvent& OnAfterPrint() const { return FOnAfterPrint; }
+    void SetOnAfterPrint(TKivBandPrintEvent Value) { FOnAfterPrint = std::move(Value); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    /// Outside design time: the band's own font takes the page's resolution.
+    void Loaded() override;
+    /// True when this kind of band may be placed on `APage`.
+    virtual bool AcceptsPage(const TKivPage& APage) const;
+    /// Adds the band to the page's lists, or takes it out of them.
+    virtual void InsertInto(TKivPage& APage);
+    virtual void RemoveFrom(TKivPage& APage);
+
+private:
+    TKivPage* FPage = nullptr;
+    TKivBand* FBand = nullptr;
+    TKivLevel* FUpdateLevel = nullptr;
+    QString FBandName;
+    bool FStretch = false;
+    bool FNewPage = false;
+    bool FNewPageRepeat = false;
+    bool FKeepTogether = false;
+    bool FContinued = false;
+    bool FAllowDelete = false;
+    TKivBorderType FBorderType = btNone;
+    TZelShadePercent FShade = spNone;
+    TKivBandState FBandState;
+    int FListPos = -1;
+    int FOrder = 0;
+    std::unique_ptr<TBrush> FBrush;
+    std::unique_ptr<TPen> FPen;
+    std::unique_ptr<TKivReserveSpace> FReserveSpace;
+    TKivPrintWhenEvent FOnPrintWhen;
+    TKivBandPrintEvent FOnBeforePrint;
+    TKivBandPrintEvent FOnAfterPrint;
+};
+
+/// The bands that only a TKivGrouppage holds; each kind lives in one typed list of it.
+class TKivAttachedBand : public TKivBand {
+    KIV_PERSISTENT(TKivAttachedBand, TKivBand)
+public:
+    explicit TKivAttachedBand(TComponent* AOwner = nullptr);
+
+protected:
+    bool AcceptsPage(const TKivPage& APage) const override;
+};
+
+/// A band printed right above (Above) or below its Band, each time that band prints.
+class TKivSubBand : public TKivAttachedBand {
+    KIV_PERSISTENT(TKivSubBand, TKivAttachedBand)
+public:
+    explicit TKivSubBand(TComponent* AOwner = nullptr);
+
+    TKivBand* MainBand() const override;
+    bool Above() const { return FAbove; }
+    virtual void SetAbove(bool Value) { FAbove = Value; }
+
+protected:
+    void InsertInto(TKivPage& APage) override;
+    void RemoveFrom(TKivPage& APage) override;
+
+private:
+    bool FAbove = false;
+};
+
+/// A band printed at a fixed position on every page, under (First) or over the
+/// page's other content.
+class TKivOverlayBand : public TKivAttachedBand {
+    KIV_PERSISTENT(TKivOverlayBand, TKivAttachedBand)
+public:
+    explicit TKivOverlayBand(TComponent* AOwner = nullptr);
+
+    bool First() const { return FFirst; }
+    virtual void SetFirst(bool Value) { FFirst = Value; }
+    int TopOffset() const { return FTopOffset; }
+    void SetTopOffset(int Value) { FTopOffset = Value; }
+    int LeftOffset() const { return FLeftOffset; }
+    void SetLeftOffset(int Value) { FLeftOffset = Value; }
+    bool UseMargins() const { return FUseMargins; }
+    void SetUseMargins(bool Value) { FUseMargins = Value; }
+
+protected:
+    void InsertInto(TKivPage& APage) override;
+    void RemoveFrom(TKivPage& APage) override;
+
+private:
+    bool FFirst = true;
+    int FTopOffset = 0;
+    int FLeftOffset = 0;
+    bool FUseMargins = true;
+};
+
+/// A band printed once per record of its own dataset each time its Band prints,
+/// between its data header and footer bands. This holds its definition; iterating its
+/// data belongs to the run.
+class TKivSubDataBand : public TKivAttachedBand {
+    KIV_PERSISTENT(TKivSubDataBand, TKivAttachedBand)
+public:
+    explicit TKivSubDataBand(TComponent* AOwner = nullptr);
+    ~TKivSubDataBand() override;
+
+    TKivBand* MainBand() const override;
+    /// Reads (and drops) the legacy "DataSet" value.
+    void DefineProperties(TFiler& Filer) override;
+
+    TDataSource* DataSource() const { return FDataLink->DataSource(); }
+    void SetDataSource(TDataSource* Value);
+    /// The data source's dataset, or nullptr.
+    TDataSet* DataSet() const;
+    bool CloseDataSet() const { return FCloseDataSet; }
+    void SetCloseDataSet(bool Value) { FCloseDataSet = Value; }
+    TKivDataRange DataRange() const { return FDataRange; }
+    void SetDataRange(TKivDataRange Value) { FDataRange = Value; }
+
+    const TNotifyEvent& OnDataStart() const { return FOnDataStart; }
+    void SetOnDataStart(TNotifyEvent Value) { FOnDataStart = std::move(Value); }
+    const TNotifyEvent& OnDataSkip() const { return FOnDataSkip; }
+    void SetOnDataSkip(TNotifyEvent Value) { FOnDataSkip = std::move(Value); }
+    const TNotifyEvent& OnDataFinish() const { return FOnDataFinish; }
+    void SetOnDataFinish(TNotifyEvent Value) { FOnDataFinish = std::move(Value); }
+    const TKivBandAfterSkipEvent& OnAfterDataSkip() const { return FOnAfterDataSkip; }
+    void SetOnAfterDataSkip(TKivBandAfterSkipEvent Value) { FOnAfterDataSkip = std::move(Value); }
+    const TKivDataFilterEvent& OnDataFilter() const { return FOnDataFilter; }
+    void SetOnDataFilter(TKivDataFilterEvent Value) { FOnDataFilter = std::move(Value); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void InsertInto(TKivPage& APage) override;
+    void RemoveFrom(TKivPage& APage) override;
+
+private:
+    std::unique_ptr<TDataLink> FDataLink;
+    bool FCloseDataSet = false;
+    TKivDataRange FDataRange = drAllRecords;
+    TNotifyEvent FOnDataStart;
+    TNotifyEvent FOnDataSkip;
+    TNotifyEvent FOnDataFinish;
+    TKivBandAfterSkipEvent FOnAfterDataSkip;
+    TKivDataFilterEvent FOnDataFilter;
+};
+
+/// Printed before the first record of its sub-data band's dataset.
+class TKivDataHeadBand : public TKivAttachedBand {
+    KIV_PERSISTENT(TKivDataHeadBand, TKivAttachedBand)
+public:
+    explicit TKivDataHeadBand(TComponent* AOwner = nullptr);
+
+    TKivBand* MainBand() const override;
+
+protected:
+    void InsertInto(TKivPage& APage) override;
+    void RemoveFrom(TKivPage& APage) override;
+};
+
+/// Printed after the last record of its sub-data band's dataset.
+class TKivDataFootBand : public TKivDataHeadBand {
+    KIV_PERSISTENT(TKivDataFootBand, TKivDataHeadBand)
+public:
+    explicit TKivDataFootBand(TComponent* AOwner = nullptr);
+};
+
+/// A group of records with the same value of Variable, with a header and a footer
+/// band. Never visible; placed on a TKivGrouppage only.
+class TKivGroup : public TControl {
+    KIV_PERSISTENT(TKivGroup, TControl)
+public:
+    explicit TKivGroup(TComponent* AOwner = nullptr);
+    ~TKivGroup() override;
+
+    /// Only a TKivGrouppage or nullptr; any other parent raises EAbort.
+    void SetParent(TWinControl* AParent) override;
+    /// Keeps the bounds at 0, 0, 0, 0.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    /// Also names the header "<name> Header" and the footer "<name> Footer".
+    void SetName(const QString& NewName) override;
+    /// Stores "Level".
+    void DefineProperties(TFiler& Filer) override;
+
+    TKivPage* Page() const { return FPage; }
+    TKivVar* Variable() const { return FVariable; }
+    void SetVariable(TKivVar* Value) { SetReference(FVariable, Value); }
+    TKivBand* Header() const { return FHeader; }
+    void SetHeader(TKivBand* Value) { SetReference(FHeader, Value); }
+    TKivBand* Footer() const { return FFooter; }
+    void SetFooter(TKivBand* Value) { SetReference(FFooter, Value); }
+    bool ShowHead() const { return FShowHead; }
+    void SetShowHead(bool Value) { FShowHead = Value; }
+    bool ShowFoot() const { return FShowFoot; }
+    void SetShowFoot(bool Value) { FShowFoot = Value; }
+    /// Nesting level: 0 is the outermost group.
+    int Level() const { return FLevel; }
+    /// Sets the level and names the group "Group: <level>".
+    virtual void SetLevel(int Value);
+    const QString& GroupName() const { return FGroupName; }
+    virtual void SetGroupName(const QString& Value) { FGroupName = Value; }
+    bool Broken() const { return FBroken; }
+    void SetBroken(bool Value) { FBroken = Value; }
+    bool AllowDelete() const { return FAllowDelete; }
+    void SetAllowDelete(bool Value) { FAllowDelete = Value; }
+    bool OkDelete() const;
+
+    const TNotifyEvent& OnCheckBroken() const { return FOnCheckBroken; }
+    void SetOnCheckBroken(TNotifyEvent Value) { FOnCheckBroken = std::move(Value); }
+
+    /// Creates the header and footer bands (owned by the group's owner, parented to
+    /// `AParent`, 20 pixels high, each with a new update level) and names them.
+    void AddBands(TWinControl* AParent);
+    /// Deletes the header and footer bands with their update levels.
+    void DeleteBands();
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TKivBand* AddBand(TWinControl* AParent, const QString& Suffix, bool IsHeader);
+
+    TKivPage* FPage = nullptr;
+    TKivVar* FVariable = nullptr;
+    TKivBand* FHeader = nullptr;
+    TKivBand* FFooter = nullptr;
+    bool FShowHead = true;
+    bool FShowFoot = true;
+    bool FBroken = false;
+    bool FAllowDelete = false;
+    int FLevel = 0;
+    QString FGroupName;
+    TNotifyEvent FOnCheckBroken;
+};
+
+/// The band-list table of a run: one list per band, the band itself and what is
+/// attached to it in band order; a band's ListPos indexes its list.
+using TKivBandList = std::vector<TKivBand*>;
+using TKivBandListTable = std::vector<TKivBandList>;
+
+/// A report page: the bands, groups, variables and update levels of a report, its
+/// page setup, its data and the settings of its run. Its typed member lists are kept
+/// in step by the members' SetParent and by removal notifications; an empty list
+/// stands for none.
+class TKivPage : public TScrollBox, public TKivVarContainer {
+    KIV_PERSISTENT(TKivPage, TScrollBox)
+public:
+    explicit TKivPage(TComponent* AOwner = nullptr);
+    ~TKivPage() override;
+
+    /// Only a TKivReport or nullptr; any other parent raises EAbort.
+    void SetParent(TWinControl* AParent) override;
+    /// Stores "Order", "NoDsgList" (when not empty) and reads the legacy "DataSet".
+    void DefineProperties(TFiler& Filer) override;
+
+    TKivReport* Report() const { return FReport; }
+    /// The report's resolution, or the screen's without a report.
+    int PixelsPerInch() const;
+    /// The page setup's printable width and height in pixels.
+    int PageWidth() const;
+    int PageHeight() const;
+    TKivPageSetup* PageSetup() const { return FPageSetup.get(); }
+    /// Copies `Value` into the page's page setup.
+    void SetPageSetup(const TKivPageSetup* Value);
+    TKivUnits Units() const;
+
+    // Member lists.
+    const std::vector<TKivBand*>& Bands() const { return FBands; }
+    const std::vector<TKivSubBand*>& SubBands() const { return FSubBands; }
+    const std::vector<TKivSubDataBand*>& SubDataBands() const { return FSubDataBands; }
+    const std::vector<TKivDataHeadBand*>& DataHFBands() const { return FDataHFBands; }
+    const std::vector<TKivOverlayBand*>& OverLayBands() const { return FOverLayBands; }
+    const std::vector<TKivGroup*>& Groups() const { return FGroups; }
+
+    /// Adds a band to Bands unless it is there (nested calls do nothing).
+    virtual void InsertBand(TKivBand* Band);
+    virtual void RemoveBand(TKivBand* Band);
+    void InsertSubBand(TKivSubBand* Band);
+    void RemoveSubBand(TKivSubBand* Band);
+    void InsertOverLayBand(TKivOverlayBand* Band);
+    void RemoveOverLayBand(TKivOverlayBand* Band);
+    void InsertSubDataBand(TKivSubDataBand* Band);
+    void RemoveSubDataBand(TKivSubDataBand* Band);
+    void InsertDataHFBand(TKivDataHeadBand* Band);
+    void RemoveDataHFBand(TKivDataHeadBand* Band);
+    virtual void InsertGroup(TKivGroup* Group);
+    virtual void RemoveGroup(TKivGroup* Group);
+
+    /// Renumbers the groups by level and puts Bands in print order: report header,
+    /// page header, group headers (outermost first), detail, group footers (innermost
+    /// first), page footer, report footer, each with what is attached to it, then the
+    /// overlay bands. Missing main bands are left out. Does nothing while the page is
+    /// read or a band is being inserted.
+    virtual void OrderBands();
+    /// Builds the band-list table, the overlay list and the main list.
+    void MakeList();
+    const TKivBandListTable& PageList() const { return FPageList; }
+    const std::vector<TKivBand*>& MainList() const { return FMainList; }
+    const std::vector<TKivOverlayBand*>& OverLayList() const { return FOverLayList; }
+    /// The list of `Band` in the table (Band first among its attachments in band
+    /// order); raises EListError when the band has none.
+    const TKivBandList& BandListOf(const TKivBand& Band) const;
+
+    // The five main bands.
+    TKivBand* Head() const { return FHead; }
+    void SetHead(TKivBand* Value) { SetReference(FHead, Value); }
+    TKivBand* PageHead() const { return FPageHead; }
+    void SetPageHead(TKivBand* Value) { SetReference(FPageHead, Value); }
+    TKivBand* Detail() const { return FDetail; }
+    void SetDetail(TKivBand* Value) { SetReference(FDetail, Value); }
+    TKivBand* PageFoot() const { return FPageFoot; }
+    void SetPageFoot(TKivBand* Value) { SetReference(FPageFoot, Value); }
+    TKivBand* Foot() const { return FFoot; }
+    void SetFoot(TKivBand* Value) { SetReference(FFoot, Value); }
+
+    // Variables.
+    TKivLevel* BandLevel(TKivLevelBand Band) const override;
+    bool ActivateDataSource(TDataSource* DataSource) override;
+    TZelDataSourceManager& DataSourceManager() { return FDataSourceManager; }
+
+    // Data.
+    TDataSource* DataSource() const { return FDataLink->DataSource(); }
+    void SetDataSource(TDataSource* Value);
+    /// The data source's dataset when there is a data source, else the page's own.
+    TDataSet* DataSet() const;
+    void SetDataSet(TDataSet* Value);
+    TDataLink& DataLink() const { return *FDataLink; }
+
+    // Settings.
+    bool TwoPass() const { return FTwoPass; }
+    void SetTwoPass(bool Value) { FTwoPass = Value; }
+    bool ClipLabels() const { return FClipLabels; }
+    void SetClipLabels(bool Value) { FClipLabels = Value; }
+    TKivBorderType BorderType() const { return FBorderType; }
+    void SetBorderType(TKivBorderType Value) { FBorderType = Value; }
+    TKivOutputType OutputType() const { return FOutputType; }
+    void SetOutputType(TKivOutputType Value) { FOutputType = Value; }
+    const QString& ZelFileName() const { return FZelFileName; }
+    void SetZelFileName(const QString& Value) { FZelFileName = Value; }
+    const QString& Description() const { return FDescription; }
+    void SetDescription(const QString& Value) { FDescription = Value; }
+    const QString& RtfFile() const { return FRtfFile; }
+    void SetRtfFile(const QString& Value) { FRtfFile = Value; }
+    bool CloseDataSet() const { return FCloseDataSet; }
+    void SetCloseDataSet(bool Value) { FCloseDataSet = Value; }
+    TKivDataRange DataRange() const { return FDataRange; }
+    void SetDataRange(TKivDataRange Value) { FDataRange = Value; }
+    bool OmitLastPgFt() const { return FOmitLastPgFt; }
+    void SetOmitLastPgFt(bool Value) { FOmitLastPgFt = Value; }
+    bool CloseDataSources() const { return FCloseDataSources; }
+    void SetCloseDataSources(bool Value) { FCloseDataSources = Value; }
+    bool NoDataQuit() const { return FNoDataQuit; }
+    void SetNoDataQuit(bool Value) { FNoDataQuit = Value; }
+    bool NoRecordCount() const { return FNoRecordCount; }
+    void SetNoRecordCount(bool Value) { FNoRecordCount = Value; }
+    bool GroupPageBreaks() const { return FGroupPageBreaks; }
+    void SetGroupPageBreaks(bool Value) { FGroupPageBreaks = Value; }
+    /// Full names of data sources that must not get a data-source guide.
+    const QStringList& NoDsgList() const { return FNoDsgList; }
+    void SetNoDsgList(const QStringList& Value) { FNoDsgList = Value; }
+
+    int Order() const { return FOrder; }
+    /// Sets the order and names the page "Page: <order>".
+    virtual void SetOrder(int Value);
+    const QString& PageName() const { return FPageName; }
+    virtual void SetPageName(const QString& Value) { FPageName = Value; }
+    TDateTime StartDateTime() const { return FStartDateTime; }
+    TKivPageState PageState() const { return FPageState; }
+    bool AllowDelete() const { return FAllowDelete; }
+    void SetAllowDelete(bool Value) { FAllowDelete = Value; }
+    bool OkDelete() const;
+    bool AbortPrinting() const { return FAbortPrinting; }
+    void SetAbortPrinting(bool Value) { FAbortPrinting = Value; }
+    /// Pages of the previous pass.
+    int PageCount() const { return FPageCount; }
+    void SetPageCount(int Value) { FPageCount = Value; }
+
+    // Events.
+    const TNotifyEvent& OnPreview() const { return FOnPreview; }
+    void SetOnPreview(TNotifyEvent Value) { FOnPreview = std::move(Value); }
+    const TKivOnUpdateStatus& OnUpdateStatus() const { return FOnUpdateStatus; }
+    void SetOnUpdateStatus(TKivOnUpdateStatus Value) { FOnUpdateStatus = std::move(Value); }
+    const TNotifyEvent& OnUpdate() const { return FOnUpdate; }
+    void SetOnUpdate(TNotifyEvent Value) { FOnUpdate = std::move(Value); }
+    const TNotifyEvent& OnDataStart() const { return FOnDataStart; }
+    void SetOnDataStart(TNotifyEvent Value) { FOnDataStart = std::move(Value); }
+    const TNotifyEvent& OnDataSkip() const { return FOnDataSkip; }
+    void SetOnDataSkip(TNotifyEvent Value) { FOnDataSkip = std::move(Value); }
+    const TNotifyEvent& OnDataFinish() const { return FOnDataFinish; }
+    void SetOnDataFinish(TNotifyEvent Value) { FOnDataFinish = std::move(Value); }
+    const TKivDataFilterEvent& OnDataFilter() const { return FOnDataFilter; }
+    void SetOnDataFilter(TKivDataFilterEvent Value) { FOnDataFilter = std::move(Value); }
+    const TNotifyEvent& OnNoData() const { return FOnNoData; }
+    void SetOnNoData(TNotifyEvent Value) { FOnNoData = std::move(Value); }
+    const TKivOnNewPage& OnNewPage() const { return FOnNewPage; }
+    void SetOnNewPage(TKivOnNewPage Value) { FOnNewPage = std::move(Value); }
+    const TKivOnBeforeNewPage& OnBeforeNewPage() const { return FOnBeforeNewPage; }
+    void SetOnBeforeNewPage(TKivOnBeforeNewPage Value) { FOnBeforeNewPage = std::move(Value); }
+    const TKivPageAfterSkipEvent& OnAfterDataSkip() const { return FOnAfterDataSkip; }
+    void SetOnAfterDataSkip(TKivPageAfterSkipEvent Value) { FOnAfterDataSkip = std::move(Value); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    /// Outside design time: the page's own font takes the report's resolution.
+    void Loaded() override;
+
+private:
+    friend class TKivReport;
+    /// Appends `Band`, its data headers, its sub bands above, itself, its sub-data
+    /// bands, its sub bands below and its data footers.
+    void AddSubBand(TKivBand* Band, std::vector<TKivBand*>& NewBands);
+    void AddBand(TKivBand* Band, std::vector<TKivBand*>& NewBands);
+    void MakeBandList(TKivBand* Band);
+    void OrderGroups();
+    /// The main bands in print order (report header ... report footer); missing ones
+    /// are left out.
+    std::vector<TKivBand*> MainBandsInOrder() const;
+
+    TKivReport* FReport = nullptr;
+    std::unique_ptr<TKivPageSetup> FPageSetup;
+    std::unique_ptr<TDataLink> FDataLink;
+    TDataSource* FLinkedSource = nullptr; // the link's source, for its removal
+    TDataSet* FDataSet = nullptr;
+    TZelDataSourceManager FDataSourceManager;
+
+    std::vector<TKivBand*> FBands;
+    std::vector<TKivSubBand*> FSubBands;
+    std::vector<TKivSubDataBand*> FSubDataBands;
+    std::vector<TKivDataHeadBand*> FDataHFBands;
+    std::vector<TKivOverlayBand*> FOverLayBands;
+    std::vector<TKivGroup*> FGroups;
+    TKivBandListTable FPageList;
+    std::vector<TKivBand*> FMainList;
+    std::vector<TKivOverlayBand*> FOverLayList;
+
+    TKivBand* FHead = nullptr;
+    TKivBand* FPageHead = nullptr;
+    TKivBand* FDetail = nullptr;
+    TKivBand* FPageFoot = nullptr;
+    TKivBand* FFoot = nullptr;
+
+    bool FTwoPass = false;
+    bool FClipLabels = false;
+    TKivBorderType FBorderType = btNone;
+    TKivOutputType FOutputType = otNormal;
+    QString FZelFileName;
+    QString FDescription;
+    QString FRtfFile;
+    bool FCloseDataSet = false;
+    TKivDataRange FDataRange = drAllRecords;
+    bool FOmitLastPgFt = false;
+    bool FCloseDataSources = true;
+    bool FNoDataQuit = false;
+    bool FNoRecordCount = false;
+    bool FGroupPageBreaks = false;
+    QStringList FNoDsgList;
+    int FOrder = 0;
+    QString FPageName;
+    TDateTime FStartDateTime;
+    TKivPageState FPageState;
+    bool FAllowDelete = false;
+    bool FAbortPrinting = false;
+    int FPageCount = 0;
+
+    TNotifyEvent FOnPreview;
+    TKivOnUpdateStatus FOnUpdateStatus;
+    TNotifyEvent FOnUpdate;
+    TNotifyEvent FOnDataStart;
+    TNotifyEvent FOnDataSkip;
+    TNotifyEvent FOnDataFinish;
+    TKivDataFilterEvent FOnDataFilter;
+    TNotifyEvent FOnNoData;
+    TKivOnNewPage FOnNewPage;
+    TKivOnBeforeNewPage FOnBeforeNewPage;
+    TKivPageAfterSkipEvent FOnAfterDataSkip;
+};
+
+/// The report page that attached bands and groups are placed on.
+class TKivGrouppage : public TKivPage {
+    KIV_PERSISTENT(TKivGrouppage, TKivPage)
+public:
+    explicit TKivGrouppage(TComponent* AOwner = nullptr);
+};
+
+/// The component that holds a report definition: the root of the report tree, with
+/// its pages. Never visible.
+class TKivReport : public TScrollBox {
+    KIV_PERSISTENT(TKivReport, TScrollBox)
+public:
+    explicit TKivReport(TComponent* AOwner = nullptr);
+    ~TKivReport() override;
+
+    /// Stores "PixelsPerInch", "STop", "SLeft", "SWidth", "SHeight", "MTop", "MLeft",
+    /// "SAlign" and "Version".
+    void DefineProperties(TFiler& Filer) override;
+    /// The report control is never shown: it stays invisible.
+    void SetVisible(bool Value) override;
+
+    /// The report's pages in insertion order; the first is the one a run uses.
+    const std::vector<TKivPage*>& Pages() const { return FPages; }
+    /// The current page: the one inserted last, nullptr when it was removed.
+    TKivPage* Page() const { return FPage; }
+    /// Called by a page parented to this report: adds it, makes it the current page.
+    void InsertPage(TKivPage* APage);
+    /// Called by a page taken out of this report.
+    void RemovePage(TKivPage* APage);
+    /// Creates a TKivGrouppage owned by the report's owner, parented here, named
+    /// automatically from "ReportPage", with Order = the number of pages.
+    TKivGrouppage* ToolAddPage();
+
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+    bool Prompt() const { return FPrompt; }
+    void SetPrompt(bool Value) { FPrompt = Value; }
+    bool AutoRun() const { return FAutoRun; }
+    void SetAutoRun(bool Value) { FAutoRun = Value; }
+    bool SuppressStatus() const { return FSuppressStatus; }
+    void SetSuppressStatus(bool Value) { FSuppressStatus = Value; }
+    bool Minimized() const { return FMinimized; }
+    void SetMinimized(bool Value) { FMinimized = Value; }
+    bool DesignPreview() const { return FDesignPreview; }
+    void SetDesignPreview(bool Value) { FDesignPreview = Value; }
+    TKivVersion Version() const { return FVersion; }
+    void SetVersion(TKivVersion Value) { FVersion = Value; }
+    bool OkDelete() const;
+
+    // Design-time bounds, stored with the definition.
+    int STop() const { return FSTop; }
+    void SetSTop(int Value) { FSTop = Value; }
+    int SLeft() const { return FSLeft; }
+    void SetSLeft(int Value) { FSLeft = Value; }
+    int SWidth() const { return FSWidth; }
+    void SetSWidth(int Value) { FSWidth = Value; }
+    int SHeight() const { return FSHeight; }
+    void SetSHeight(int Value) { FSHeight = Value; }
+    int MTop() const { return FMTop; }
+    void SetMTop(int Value) { FMTop = Value; }
+    int MLeft() const { return FMLeft; }
+    void SetMLeft(int Value) { FMLeft = Value; }
+    TAlign SAlign() const { return FSAlign; }
+    void SetSAlign(TAlign Value) { FSAlign = Value; }
+
+    const TKivPromptPrintEvent& OnPromptPrint() const { return FOnPromptPrint; }
+    void SetOnPromptPrint(TKivPromptPrintEvent Value) { FOnPromptPrint = std::move(Value); }
+    const TKivReportPrintEvent& OnBeforePrint() const { return FOnBeforePrint; }
+    void SetOnBeforePrint(TKivReportPrintEvent Value) { FOnBeforePrint = std::move(Value); }
+    const TKivReportPrintEvent& OnAfterPrint() const { return FOnAfterPrint; }
+    void SetOnAfterPrint(TKivReportPrintEvent Value) { FOnAfterPrint = std::move(Value); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    /// Outside design time: the report's own font takes its resolution.
+    void Loaded() override;
+
+private:
+    std::vector<TKivPage*> FPages;
+    TKivPage* FPage = nullptr;
+    bool FPrompt = true;
+    int FPixelsPerInch;
+    bool FAutoRun = false;
+    int FSTop = 0;
+    int FSLeft = 0;
+    int FSWidth = 800;
+    int FSHeight = 400;
+    int FMTop = 0;
+    int FMLeft = 0;
+    TAlign FSAlign = alNone;
+    bool FMinimized = false;
+    TKivVersion FVersion = vZEL1_0;
+    bool FDesignPreview = false;
+    bool FSuppressStatus = false;
+    TKivPromptPrintEvent FOnPromptPrint;
+    TKivReportPrintEvent FOnBeforePrint;
+    TKivReportPrintEvent FOnAfterPrint;
+};
+
+} // namespace kiv

@@ -1,0 +1,475 @@
+// Bands, reserve space and groups of unit KivRep.
+#include "engine/KivRep.h"
+
+#include "platform/classes/EnumInfo.h"
+#include "platform/classes/Filer.h"
+#include "platform/classes/PropertyTable.h"
+#include "platform/db/DataSource.h"
+#include "platform/forms/Screen.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Pen.h"
+#include "platform/rtl/Exceptions.h"
+#include "util/KivUtil.h"
+
+namespace kiv {
+
+KIV_DEFINE_ENUM_INFO(TKivBorderType, btNone, btSingle, btUnderLine, btSmall)
+KIV_DEFINE_ENUM_INFO(TZelShadePercent, spNone, spVeryDark, spDark, spMedDark, spMedium, spMedLight, spLight)
+KIV_DEFINE_ENUM_INFO(TKivDataRange, drAllRecords, drSingleRecord)
+
+void KivKeepFontPixels(TControl& Control, int PixelsPerInch)
+{
+    if (!Control.ParentFont() && Control.Font()->PixelsPerInch() != PixelsPerInch)
+        Control.Font()->SetPixelsPerInch(PixelsPerInch);
+}
+
+// --- TKivReserveSpace ----------------------------------------------------------------
+
+KIV_PROPERTIES(TKivReserveSpace, P)
+{
+    P.Component("Band", &TKivReserveSpace::Band, &TKivReserveSpace::SetBand);
+    P.Integer("BandCount", &TKivReserveSpace::BandCount, &TKivReserveSpace::SetBandCount, 1);
+    P.Integer("Space", &TKivReserveSpace::Space, &TKivReserveSpace::SetSpace, 0);
+}
+
+TKivReserveSpace::TKivReserveSpace(TKivBand* AOwner) : FOwner(AOwner) {}
+
+void TKivReserveSpace::Assign(const TPersistent* Source)
+{
+    const auto* Other = dynamic_cast<const TKivReserveSpace*>(Source);
+    if (!Other) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    SetBand(Other->FBand);
+    FBandCount = Other->FBandCount;
+    FSpace = Other->FSpace;
+}
+
+TPersistent* TKivReserveSpace::GetOwner() const
+{
+    return FOwner;
+}
+
+void TKivReserveSpace::SetBand(TKivBand* Value)
+{
+    FBand = Value;
+    // The owning band hears of the reserved band's removal and clears it.
+    if (Value && FOwner)
+        FOwner->FreeNotification(Value);
+}
+
+int TKivReserveSpace::Reserve() const
+{
+    return FBand ? FBand->Height() * FBandCount + FSpace : FSpace;
+}
+
+// --- TKivBand ------------------------------------------------------------------------
+
+KIV_PROPERTIES(TKivBand, P)
+{
+    P.Color("Color", ColorIdents(), &TKivBand::Color, &TKivBand::SetColor, clBtnFace).Stored(&TKivBand::IsColorStored);
+    P.Object("Font", &TKivBand::Font).Stored(&TKivBand::IsFontStored);
+    P.Boolean("ParentColor", &TKivBand::ParentColor, &TKivBand::SetParentColor, false);
+    P.Boolean("ParentFont", &TKivBand::ParentFont, &TKivBand::SetParentFont, true);
+    P.String("BandName", &TKivBand::BandName, &TKivBand::SetBandName);
+    P.Event("OnPrintWhen", &TKivBand::OnPrintWhen, &TKivBand::SetOnPrintWhen);
+    P.Component("Updatelevel", &TKivBand::Updatelevel, &TKivBand::SetUpdatelevel);
+    P.Boolean("Visible", &TKivBand::Visible, &TKivBand::SetVisible, true);
+    P.Boolean("Stretch", &TKivBand::Stretch, &TKivBand::SetStretch, false);
+    P.Boolean("NewPage", &TKivBand::NewPage, &TKivBand::SetNewPage, false);
+    P.Boolean("NewPageRepeat", &TKivBand::NewPageRepeat, &TKivBand::SetNewPageRepeat, false);
+    P.Enum("BorderType", &TKivBand::BorderType, &TKivBand::SetBorderType, btNone);
+    P.Object("ReserveSpace", &TKivBand::ReserveSpace);
+    P.Boolean("KeepTogether", &TKivBand::KeepTogether, &TKivBand::SetKeepTogether, false);
+    P.Event("OnBeforePrint", &TKivBand::OnBeforePrint, &TKivBand::SetOnBeforePrint);
+    P.Event("OnAfterPrint", &TKivBand::OnAfterPrint, &TKivBand::SetOnAfterPrint);
+    P.Enum("Shade", &TKivBand::Shade, &TKivBand::SetShade, spNone);
+}
+
+TKivBand::TKivBand(TComponent* AOwner)
+    : TCustomPanel(AOwner), FBrush(std::make_unique<TBrush>()), FPen(std::make_unique<TPen>()),
+      FReserveSpace(std::make_unique<TKivReserveSpace>(this))
+{
+    SetText(QStringLiteral(" "));
+    SetParentColor(true);
+}
+
+TKivBand::~TKivBand() = default;
+
+bool TKivBand::AcceptsPage(const TKivPage&) const
+{
+    return true;
+}
+
+void TKivBand::InsertInto(TKivPage& APage)
+{
+    APage.InsertBand(this);
+}
+
+void TKivBand::RemoveFrom(TKivPage& APage)
+{
+    APage.RemoveBand(this);
+}
+
+void TKivBand::SetParent(TWinControl* AParent)
+{
+    if (AParent == Parent())
+        return;
+    auto* const NewPage = dynamic_cast<TKivPage*>(AParent);
+    if (AParent && (!NewPage || !AcceptsPage(*NewPage)))
+        Abort();
+    TCustomPanel::SetParent(AParent);
+    if (FPage)
+        RemoveFrom(*FPage);
+    FPage = NewPage;
+    if (FPage) {
+        // The page must hear of the band's deletion whoever owns the two.
+        FreeNotification(FPage);
+        InsertInto(*FPage);
+    }
+}
+
+TKivReport* TKivBand::Report() const
+{
+    return FPage ? FPage->Report() : nullptr;
+}
+
+TKivBand* TKivBand::MainBand() const
+{
+    return const_cast<TKivBand*>(this);
+}
+
+void TKivBand::SetBand(TKivBand* Value)
+{
+    SetReference(FBand, Value);
+}
+
+int TKivBand::PixelsPerInch() const
+{
+    return FPage ? FPage->PixelsPerInch() : Screen().PixelsPerInch();
+}
+
+bool TKivBand::OkDelete() const
+{
+    const TComponentState State = ComponentState();
+    return !State.Contains(csDesigning) || FAllowDelete || State.Contains(csDestroying) || !Parent();
+}
+
+void TKivBand::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TCustomPanel::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FPage)
+        FPage = nullptr;
+    if (AComponent == FBand)
+        FBand = nullptr;
+    if (AComponent == FUpdateLevel)
+        FUpdateLevel = nullptr;
+}
+
+void TKivBand::Loaded()
+{
+    TCustomPanel::Loaded();
+    if (!ComponentState().Contains(csDesigning))
+        KivKeepFontPixels(*this, PixelsPerInch());
+}
+
+// --- Attached bands ------------------------------------------------------------------
+
+KIV_PROPERTIES(TKivAttachedBand, P) {}
+
+TKivAttachedBand::TKivAttachedBand(TComponent* AOwner) : TKivBand(AOwner) {}
+
+bool TKivAttachedBand::AcceptsPage(const TKivPage& APage) const
+{
+    return dynamic_cast<const TKivGrouppage*>(&APage) != nullptr;
+}
+
+namespace {
+
+/// The main band of an attached band: the end of the chain of bands it is attached
+/// to, when that is a main or overlay band. nullptr while the chain ends at an
+/// attached band on no band, or loops back on itself.
+TKivBand* MainBandOf(const TKivBand* Attached)
+{
+    const TKivBand* Band = Attached;
+    for (int Step = 0; Band->Band() && Step < 1000; ++Step)
+        Band = Band->Band();
+    const bool EndsAtMainBand = !dynamic_cast<const TKivAttachedBand*>(Band) ||
+                                dynamic_cast<const TKivOverlayBand*>(Band);
+    if (Band->Band() || !EndsAtMainBand)
+        return nullptr;
+    return const_cast<TKivBand*>(Band);
+}
+
+} // namespace
+
+KIV_PROPERTIES(TKivSubBand, P)
+{
+    P.Component("Band", &TKivSubBand::Band, &TKivSubBand::SetBand);
+    P.Integer("Order", &TKivSubBand::Order, &TKivSubBand::SetOrder, 0);
+    P.Boolean("Above", &TKivSubBand::Above, &TKivSubBand::SetAbove);
+}
+
+TKivSubBand::TKivSubBand(TComponent* AOwner) : TKivAttachedBand(AOwner) {}
+
+TKivBand* TKivSubBand::MainBand() const
+{
+    return MainBandOf(this);
+}
+
+void TKivSubBand::InsertInto(TKivPage& APage)
+{
+    APage.InsertSubBand(this);
+    TKivAttachedBand::InsertInto(APage);
+}
+
+void TKivSubBand::RemoveFrom(TKivPage& APage)
+{
+    APage.RemoveSubBand(this);
+    TKivAttachedBand::RemoveFrom(APage);
+}
+
+KIV_PROPERTIES(TKivOverlayBand, P)
+{
+    P.Boolean("First", &TKivOverlayBand::First, &TKivOverlayBand::SetFirst, true);
+    P.Integer("Order", &TKivOverlayBand::Order, &TKivOverlayBand::SetOrder, 0);
+    P.Integer("TopOffset", &TKivOverlayBand::TopOffset, &TKivOverlayBand::SetTopOffset, 0);
+    P.Integer("LeftOffset", &TKivOverlayBand::LeftOffset, &TKivOverlayBand::SetLeftOffset, 0);
+    P.Boolean("UseMargins", &TKivOverlayBand::UseMargins, &TKivOverlayBand::SetUseMargins, true);
+}
+
+TKivOverlayBand::TKivOverlayBand(TComponent* AOwner) : TKivAttachedBand(AOwner) {}
+
+void TKivOverlayBand::InsertInto(TKivPage& APage)
+{
+    APage.InsertOverLayBand(this);
+    TKivAttachedBand::InsertInto(APage);
+}
+
+void TKivOverlayBand::RemoveFrom(TKivPage& APage)
+{
+    APage.RemoveOverLayBand(this);
+    TKivAttachedBand::RemoveFrom(APage);
+}
+
+KIV_PROPERTIES(TKivSubDataBand, P)
+{
+    P.Component("Band", &TKivSubDataBand::Band, &TKivSubDataBand::SetBand);
+    P.Integer("Order", &TKivSubDataBand::Order, &TKivSubDataBand::SetOrder, 0);
+    P.Boolean("CloseDataSet", &TKivSubDataBand::CloseDataSet, &TKivSubDataBand::SetCloseDataSet);
+    P.Enum("DataRange", &TKivSubDataBand::DataRange, &TKivSubDataBand::SetDataRange);
+    P.Component("DataSource", &TKivSubDataBand::DataSource, &TKivSubDataBand::SetDataSource);
+    P.Event("OnDataStart", &TKivSubDataBand::OnDataStart, &TKivSubDataBand::SetOnDataStart);
+    P.Event("OnDataSkip", &TKivSubDataBand::OnDataSkip, &TKivSubDataBand::SetOnDataSkip);
+    P.Event("OnDataFinish", &TKivSubDataBand::OnDataFinish, &TKivSubDataBand::SetOnDataFinish);
+    P.Event("OnAfterDataSkip", &TKivSubDataBand::OnAfterDataSkip, &TKivSubDataBand::SetOnAfterDataSkip);
+    P.Event("OnDataFilter", &TKivSubDataBand::OnDataFilter, &TKivSubDataBand::SetOnDataFilter);
+}
+
+TKivSubDataBand::TKivSubDataBand(TComponent* AOwner)
+    : TKivAttachedBand(AOwner), FDataLink(std::make_unique<TDataLink>())
+{
+}
+
+TKivSubDataBand::~TKivSubDataBand() = default;
+
+TKivBand* TKivSubDataBand::MainBand() const
+{
+    return MainBandOf(this);
+}
+
+void TKivSubDataBand::DefineProperties(TFiler& Filer)
+{
+    TKivAttachedBand::DefineProperties(Filer);
+    Filer.DefineProperty(
+        QStringLiteral("DataSet"), [](TReader& Reader) { Reader.ReadIdent(); }, nullptr, false);
+}
+
+void TKivSubDataBand::SetDataSource(TDataSource* Value)
+{
+    FDataLink->SetDataSource(Value);
+    if (Value)
+        FreeNotification(Value);
+}
+
+TDataSet* TKivSubDataBand::DataSet() const
+{
+    return FDataLink->DataSet();
+}
+
+void TKivSubDataBand::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TKivAttachedBand::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDataLink->DataSource())
+        FDataLink->SetDataSource(nullptr);
+}
+
+void TKivSubDataBand::InsertInto(TKivPage& APage)
+{
+    APage.InsertSubDataBand(this);
+    TKivAttachedBand::InsertInto(APage);
+}
+
+void TKivSubDataBand::RemoveFrom(TKivPage& APage)
+{
+    APage.RemoveSubDataBand(this);
+    TKivAttachedBand::RemoveFrom(APage);
+}
+
+KIV_PROPERTIES(TKivDataHeadBand, P)
+{
+    P.Component("Band", &TKivDataHeadBand::Band, &TKivDataHeadBand::SetBand);
+}
+
+TKivDataHeadBand::TKivDataHeadBand(TComponent* AOwner) : TKivAttachedBand(AOwner) {}
+
+TKivBand* TKivDataHeadBand::MainBand() const
+{
+    return MainBandOf(this);
+}
+
+void TKivDataHeadBand::InsertInto(TKivPage& APage)
+{
+    APage.InsertDataHFBand(this);
+    TKivAttachedBand::InsertInto(APage);
+}
+
+void TKivDataHeadBand::RemoveFrom(TKivPage& APage)
+{
+    APage.RemoveDataHFBand(this);
+    TKivAttachedBand::RemoveFrom(APage);
+}
+
+KIV_PROPERTIES(TKivDataFootBand, P) {}
+
+TKivDataFootBand::TKivDataFootBand(TComponent* AOwner) : TKivDataHeadBand(AOwner) {}
+
+// --- TKivGroup -----------------------------------------------------------------------
+
+KIV_PROPERTIES(TKivGroup, P)
+{
+    P.Event("OnCheckBroken", &TKivGroup::OnCheckBroken, &TKivGroup::SetOnCheckBroken);
+    P.Component("Header", &TKivGroup::Header, &TKivGroup::SetHeader);
+    P.Component("Footer", &TKivGroup::Footer, &TKivGroup::SetFooter);
+    P.Component("Variable", &TKivGroup::Variable, &TKivGroup::SetVariable);
+}
+
+TKivGroup::TKivGroup(TComponent* AOwner) : TControl(AOwner)
+{
+    TControl::SetVisible(false);
+}
+
+TKivGroup::~TKivGroup() = default;
+
+void TKivGroup::SetParent(TWinControl* AParent)
+{
+    if (AParent == Parent())
+        return;
+    auto* const NewPage = dynamic_cast<TKivGrouppage*>(AParent);
+    if (AParent && !NewPage)
+        Abort();
+    TControl::SetParent(AParent);
+    if (FPage)
+        FPage->RemoveGroup(this);
+    FPage = NewPage;
+    if (FPage) {
+        FreeNotification(FPage);
+        FPage->InsertGroup(this);
+    }
+}
+
+void TKivGroup::SetBounds(int, int, int, int)
+{
+    TControl::SetBounds(0, 0, 0, 0);
+}
+
+void TKivGroup::SetName(const QString& NewName)
+{
+    TControl::SetName(NewName);
+    if (FHeader)
+        FHeader->SetBandName(NewName + QStringLiteral(" Header"));
+    if (FFooter)
+        FFooter->SetBandName(NewName + QStringLiteral(" Footer"));
+}
+
+void TKivGroup::DefineProperties(TFiler& Filer)
+{
+    TControl::DefineProperties(Filer);
+    Filer.DefineProperty(
+        QStringLiteral("Level"), [this](TReader& Reader) { FLevel = Reader.ReadInteger(); },
+        [this](TWriter& Writer) { Writer.WriteInteger(FLevel); }, true);
+}
+
+void TKivGroup::SetLevel(int Value)
+{
+    FLevel = Value;
+    SetGroupName(QStringLiteral("Group: ") + QString::number(Value));
+}
+
+bool TKivGroup::OkDelete() const
+{
+    const TComponentState State = ComponentState();
+    return !State.Contains(csDesigning) || FAllowDelete || State.Contains(csDestroying) || !Parent();
+}
+
+TKivBand* TKivGroup::AddBand(TWinControl* AParent, const QString& Suffix, bool IsHeader)
+{
+    auto* Band = new TKivBand(Owner());
+    try {
+        Band->SetParent(AParent);
+        Band->SetHeight(20);
+        KivAutoSetComponentName(Band, Name() + Suffix, false);
+        auto* Level = new TKivLevel(Owner());
+        try {
+            Level->SetParent(AParent);
+            KivAutoSetComponentName(Level, Band->Name() + QStringLiteral("Level"), false);
+            Level->SetIsHeader(IsHeader);
+        } catch (...) {
+            delete Level;
+            throw;
+        }
+        Band->SetUpdatelevel(Level);
+    } catch (...) {
+        delete Band;
+        throw;
+    }
+    return Band;
+}
+
+void TKivGroup::AddBands(TWinControl* AParent)
+{
+    SetHeader(AddBand(AParent, QStringLiteral("Header"), true));
+    SetFooter(AddBand(AParent, QStringLiteral("Footer"), false));
+    SetName(Name());
+}
+
+void TKivGroup::DeleteBands()
+{
+    for (TKivBand** Field : {&FHeader, &FFooter}) {
+        TKivBand* const Band = *Field;
+        if (!Band)
+            continue;
+        *Field = nullptr;
+        if (TKivLevel* const Level = Band->Updatelevel()) {
+            Level->SetParent(nullptr);
+            delete Level;
+        }
+        Band->SetParent(nullptr);
+        Band->SetAllowDelete(true);
+        delete Band;
+    }
+}
+
+void TKivGroup::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPage)
+        FPage = nullptr;
+}
+
+} // namespace kiv

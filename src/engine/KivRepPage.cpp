@@ -1,0 +1,482 @@
+// The report page of unit KivRep: member lists, band order and the band-list table.
+#include "engine/KivRep.h"
+
+#include "platform/classes/EnumInfo.h"
+#include "platform/classes/Filer.h"
+#include "platform/classes/PropertyTable.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/forms/Screen.h"
+#include "platform/graphics/Font.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Rounding.h"
+#include "printing/PSetup.h"
+
+#include <algorithm>
+
+namespace kiv {
+
+KIV_DEFINE_ENUM_INFO(TKivOutputType, otNormal, otRichText)
+
+namespace {
+
+template <class T, class U>
+void InsertOnce(std::vector<T*>& List, U* Member)
+{
+    if (std::find(List.begin(), List.end(), Member) == List.end())
+        List.push_back(Member);
+}
+
+/// Takes the member that is `Removed` out of `List`; compares pointers only, as the
+/// removed component may be half destroyed.
+template <class T>
+void EraseComponent(std::vector<T*>& List, const TComponent* Removed)
+{
+    std::erase_if(List, [Removed](T* Member) { return static_cast<TComponent*>(Member) == Removed; });
+}
+
+/// Repeatedly takes the member with the smallest Order (on equal values the earliest
+/// in `Items`, or the latest with `LatestWins`), numbers the taken ones 0, 1, 2 ...
+/// and answers them in that order.
+template <class B>
+std::vector<B*> TakeByOrder(std::vector<B*> Items, bool LatestWins)
+{
+    std::vector<B*> Result;
+    Result.reserve(Items.size());
+    while (!Items.empty()) {
+        auto Best = Items.begin();
+        for (auto It = Items.begin(); It != Items.end(); ++It)
+            if ((*It)->Order() < (*Best)->Order() || (LatestWins && (*It)->Order() == (*Best)->Order()))
+                Best = It;
+        (*Best)->SetOrder(int(Result.size()));
+        Result.push_back(*Best);
+        Items.erase(Best);
+    }
+    return Result;
+}
+
+} // namespace
+
+KIV_PROPERTIES(TKivPage, P)
+{
+    P.Boolean("TwoPass", &TKivPage::TwoPass, &TKivPage::SetTwoPass, false);
+    P.Boolean("ClipLabels", &TKivPage::ClipLabels, &TKivPage::SetClipLabels);
+    P.Object("PageSetup", &TKivPage::PageSetup);
+    P.Enum("BorderType", &TKivPage::BorderType, &TKivPage::SetBorderType);
+    P.Enum("OutputType", &TKivPage::OutputType, &TKivPage::SetOutputType, otNormal);
+    P.Event("OnPreview", &TKivPage::OnPreview, &TKivPage::SetOnPreview);
+    P.Event("OnUpdateStatus", &TKivPage::OnUpdateStatus, &TKivPage::SetOnUpdateStatus);
+    P.String("ZelFileName", &TKivPage::ZelFileName, &TKivPage::SetZelFileName);
+    P.String("Description", &TKivPage::Description, &TKivPage::SetDescription);
+    P.Boolean("CloseDataSet", &TKivPage::CloseDataSet, &TKivPage::SetCloseDataSet);
+    P.Enum("DataRange", &TKivPage::DataRange, &TKivPage::SetDataRange);
+    P.Event("OnDataStart", &TKivPage::OnDataStart, &TKivPage::SetOnDataStart);
+    P.Event("OnDataSkip", &TKivPage::OnDataSkip, &TKivPage::SetOnDataSkip);
+    P.Event("OnDataFinish", &TKivPage::OnDataFinish, &TKivPage::SetOnDataFinish);
+    P.Event("OnDataFilter", &TKivPage::OnDataFilter, &TKivPage::SetOnDataFilter);
+    P.Boolean("OmitLastPgFt", &TKivPage::OmitLastPgFt, &TKivPage::SetOmitLastPgFt);
+    P.Component("Head", &TKivPage::Head, &TKivPage::SetHead);
+    P.Component("Detail", &TKivPage::Detail, &TKivPage::SetDetail);
+    P.Component("Foot", &TKivPage::Foot, &TKivPage::SetFoot);
+    P.Component("PageHead", &TKivPage::PageHead, &TKivPage::SetPageHead);
+    P.Component("PageFoot", &TKivPage::PageFoot, &TKivPage::SetPageFoot);
+    P.String("RtfFile", &TKivPage::RtfFile, &TKivPage::SetRtfFile);
+    P.Component("DataSource", &TKivPage::DataSource, &TKivPage::SetDataSource);
+    P.Boolean("CloseDataSources", &TKivPage::CloseDataSources, &TKivPage::SetCloseDataSources, true);
+    P.Boolean("NoDataQuit", &TKivPage::NoDataQuit, &TKivPage::SetNoDataQuit, false);
+    P.Event("OnNoData", &TKivPage::OnNoData, &TKivPage::SetOnNoData);
+    P.Boolean("NoRecordCount", &TKivPage::NoRecordCount, &TKivPage::SetNoRecordCount, false);
+    P.Event("OnNewPage", &TKivPage::OnNewPage, &TKivPage::SetOnNewPage);
+    P.Event("OnBeforeNewPage", &TKivPage::OnBeforeNewPage, &TKivPage::SetOnBeforeNewPage);
+    P.Event("OnAfterDataSkip", &TKivPage::OnAfterDataSkip, &TKivPage::SetOnAfterDataSkip);
+    P.Boolean("GroupPageBreaks", &TKivPage::GroupPageBreaks, &TKivPage::SetGroupPageBreaks, false);
+}
+
+TKivPage::TKivPage(TComponent* AOwner)
+    : TScrollBox(AOwner), FPageSetup(std::make_unique<TKivPageSetup>(this)),
+      FDataLink(std::make_unique<TDataLink>()), FStartDateTime(Date())
+{
+    SetColor(clWhite);
+    SetBounds(Left(), Top(), 9 * Screen().PixelsPerInch(), 400);
+}
+
+TKivPage::~TKivPage() = default;
+
+void TKivPage::SetParent(TWinControl* AParent)
+{
+    if (AParent == Parent())
+        return;
+    auto* const NewReport = dynamic_cast<TKivReport*>(AParent);
+    if (AParent && !NewReport)
+        Abort();
+    TScrollBox::SetParent(AParent);
+    if (FReport)
+        FReport->RemovePage(this);
+    FReport = nullptr;
+    if (NewReport) {
+        FreeNotification(NewReport);
+        NewReport->InsertPage(this);
+    }
+}
+
+void TKivPage::DefineProperties(TFiler& Filer)
+{
+    TScrollBox::DefineProperties(Filer);
+    Filer.DefineProperty(
+        QStringLiteral("Order"), [this](TReader& Reader) { FOrder = Reader.ReadInteger(); },
+        [this](TWriter& Writer) { Writer.WriteInteger(FOrder); }, true);
+    Filer.DefineProperty(
+        QStringLiteral("DataSet"), [](TReader& Reader) { Reader.ReadIdent(); }, nullptr, false);
+    Filer.DefineProperty(
+        QStringLiteral("NoDsgList"),
+        [this](TReader& Reader) {
+            FNoDsgList.clear();
+            Reader.ReadListBegin();
+            while (!Reader.EndOfList())
+                FNoDsgList.append(Reader.ReadString());
+            Reader.ReadListEnd();
+        },
+        [this](TWriter& Writer) {
+            Writer.WriteListBegin();
+            for (const QString& Name : std::as_const(FNoDsgList))
+                Writer.WriteString(Name);
+            Writer.WriteListEnd();
+        },
+        !FNoDsgList.isEmpty());
+}
+
+int TKivPage::PixelsPerInch() const
+{
+    return FReport ? FReport->PixelsPerInch() : Screen().PixelsPerInch();
+}
+
+int TKivPage::PageWidth() const
+{
+    const TKivPageSetup& Setup = *FPageSetup;
+    return int(Round(Setup.UM().ToIn(Setup.PrintWidth(), Setup.Units()) * PixelsPerInch()));
+}
+
+int TKivPage::PageHeight() const
+{
+    const TKivPageSetup& Setup = *FPageSetup;
+    return int(Round(Setup.UM().ToIn(Setup.PrintHeight(), Setup.Units()) * PixelsPerInch()));
+}
+
+void TKivPage::SetPageSetup(const TKivPageSetup* Value)
+{
+    FPageSetup->Assign(Value);
+}
+
+TKivUnits TKivPage::Units() const
+{
+    return FPageSetup->Units();
+}
+
+// --- Member lists --------------------------------------------------------------------
+
+void TKivPage::InsertBand(TKivBand* Band)
+{
+    if (FPageState.Contains(psInsertBand))
+        return;
+    FPageState.Include(psInsertBand);
+    InsertOnce(FBands, Band);
+    FPageState.Exclude(psInsertBand);
+}
+
+void TKivPage::RemoveBand(TKivBand* Band)
+{
+    std::erase(FBands, Band);
+}
+
+void TKivPage::InsertSubBand(TKivSubBand* Band)
+{
+    InsertOnce(FSubBands, Band);
+    Band->SetText(QStringLiteral(" "));
+}
+
+void TKivPage::RemoveSubBand(TKivSubBand* Band)
+{
+    std::erase(FSubBands, Band);
+}
+
+void TKivPage::InsertOverLayBand(TKivOverlayBand* Band)
+{
+    InsertOnce(FOverLayBands, Band);
+    Band->SetText(QStringLiteral(" "));
+}
+
+void TKivPage::RemoveOverLayBand(TKivOverlayBand* Band)
+{
+    std::erase(FOverLayBands, Band);
+}
+
+void TKivPage::InsertSubDataBand(TKivSubDataBand* Band)
+{
+    InsertOnce(FSubDataBands, Band);
+    Band->SetText(QStringLiteral(" "));
+}
+
+void TKivPage::RemoveSubDataBand(TKivSubDataBand* Band)
+{
+    std::erase(FSubDataBands, Band);
+}
+
+void TKivPage::InsertDataHFBand(TKivDataHeadBand* Band)
+{
+    InsertOnce(FDataHFBands, Band);
+    Band->SetText(QStringLiteral(" "));
+}
+
+void TKivPage::RemoveDataHFBand(TKivDataHeadBand* Band)
+{
+    std::erase(FDataHFBands, Band);
+}
+
+void TKivPage::InsertGroup(TKivGroup* Group)
+{
+    InsertOnce(FGroups, Group);
+}
+
+void TKivPage::RemoveGroup(TKivGroup* Group)
+{
+    std::erase(FGroups, Group);
+}
+
+void TKivPage::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TScrollBox::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    // A data source detaches its links before its removal is announced.
+    if (AComponent == FLinkedSource) {
+        FLinkedSource = nullptr;
+        FDataLink->SetDataSource(nullptr);
+        FDataSet = nullptr;
+    }
+    if (AComponent == FReport)
+        FReport = nullptr;
+    if (AComponent == FDataSet)
+        FDataSet = nullptr;
+    FDataSourceManager.Forget(AComponent);
+    EraseComponent(FBands, AComponent);
+    EraseComponent(FSubBands, AComponent);
+    EraseComponent(FSubDataBands, AComponent);
+    EraseComponent(FDataHFBands, AComponent);
+    EraseComponent(FOverLayBands, AComponent);
+    EraseComponent(FGroups, AComponent);
+    EraseComponent(FMainList, AComponent);
+    EraseComponent(FOverLayList, AComponent);
+    for (TKivBandList& List : FPageList)
+        EraseComponent(List, AComponent);
+}
+
+void TKivPage::Loaded()
+{
+    TScrollBox::Loaded();
+    if (!ComponentState().Contains(csDesigning))
+        KivKeepFontPixels(*this, PixelsPerInch());
+}
+
+// --- Variables -----------------------------------------------------------------------
+
+TKivLevel* TKivPage::BandLevel(TKivLevelBand Band) const
+{
+    const TKivBand* Main = nullptr;
+    switch (Band) {
+    case lbReportHeader:
+        Main = FHead;
+        break;
+    case lbPageHeader:
+        Main = FPageHead;
+        break;
+    case lbDetail:
+        Main = FDetail;
+        break;
+    }
+    return Main ? Main->Updatelevel() : nullptr;
+}
+
+bool TKivPage::ActivateDataSource(TDataSource* DataSource)
+{
+    return FDataSourceManager.ActivateDataSource(DataSource);
+}
+
+// --- Data ----------------------------------------------------------------------------
+
+void TKivPage::SetDataSource(TDataSource* Value)
+{
+    FDataLink->SetDataSource(Value);
+    FLinkedSource = Value;
+    if (Value)
+        FreeNotification(Value);
+}
+
+TDataSet* TKivPage::DataSet() const
+{
+    return FDataLink->DataSource() ? FDataLink->DataSet() : FDataSet;
+}
+
+void TKivPage::SetDataSet(TDataSet* Value)
+{
+    SetReference(FDataSet, Value);
+}
+
+void TKivPage::SetOrder(int Value)
+{
+    FOrder = Value;
+    SetPageName(QStringLiteral("Page: ") + QString::number(Value));
+}
+
+bool TKivPage::OkDelete() const
+{
+    const TComponentState State = ComponentState();
+    return !State.Contains(csDesigning) || FAllowDelete || State.Contains(csDestroying) || !Parent();
+}
+
+// --- Band order ----------------------------------------------------------------------
+
+void TKivPage::OrderGroups()
+{
+    std::vector<TKivGroup*> Left = FGroups;
+    std::vector<TKivGroup*> Ordered;
+    Ordered.reserve(Left.size());
+    while (!Left.empty()) {
+        auto Best = Left.begin();
+        for (auto It = Left.begin(); It != Left.end(); ++It)
+            if ((*It)->Level() < (*Best)->Level())
+                Best = It;
+        (*Best)->SetLevel(int(Ordered.size()));
+        Ordered.push_back(*Best);
+        Left.erase(Best);
+    }
+    FGroups = std::move(Ordered);
+}
+
+std::vector<TKivBand*> TKivPage::MainBandsInOrder() const
+{
+    std::vector<TKivBand*> Main{FHead, FPageHead};
+    for (const TKivGroup* Group : FGroups)
+        Main.push_back(Group->Header());
+    Main.push_back(FDetail);
+    for (auto Group = FGroups.rbegin(); Group != FGroups.rend(); ++Group)
+        Main.push_back((*Group)->Footer());
+    Main.push_back(FPageFoot);
+    Main.push_back(FFoot);
+    std::erase(Main, nullptr);
+    return Main;
+}
+
+void TKivPage::OrderBands()
+{
+    const TComponentState State = ComponentState();
+    if (State.Contains(csLoading) || State.Contains(csReading) || FPageState.Contains(psInsertBand) ||
+        FBands.empty())
+        return;
+    OrderGroups();
+    std::vector<TKivBand*> NewBands;
+    for (TKivBand* Band : MainBandsInOrder())
+        AddSubBand(Band, NewBands);
+    std::vector<TKivOverlayBand*> First;
+    std::vector<TKivOverlayBand*> Others;
+    for (TKivOverlayBand* Band : FOverLayBands)
+        (Band->First() ? First : Others).push_back(Band);
+    for (const auto* Set : {&First, &Others})
+        for (TKivOverlayBand* Band : TakeByOrder(*Set, true))
+            AddBand(Band, NewBands);
+    FBands = std::move(NewBands);
+}
+
+void TKivPage::AddSubBand(TKivBand* Band, std::vector<TKivBand*>& NewBands)
+{
+    const bool IsSubData = dynamic_cast<TKivSubDataBand*>(Band) != nullptr;
+    const auto AddDataBands = [&](bool Footers) {
+        if (!IsSubData)
+            return;
+        for (TKivDataHeadBand* HF : std::vector(FDataHFBands))
+            if (HF->Band() == Band && (dynamic_cast<TKivDataFootBand*>(HF) != nullptr) == Footers)
+                AddSubBand(HF, NewBands);
+    };
+    AddDataBands(false);
+    std::vector<TKivSubBand*> Above;
+    std::vector<TKivSubBand*> Below;
+    for (TKivSubBand* Sub : FSubBands)
+        if (Sub->Band() == Band)
+            (Sub->Above() ? Above : Below).push_back(Sub);
+    for (TKivSubBand* Sub : TakeByOrder(Above, true))
+        AddBand(Sub, NewBands);
+    AddBand(Band, NewBands);
+    for (TKivSubBand* Sub : TakeByOrder(Below, true))
+        AddBand(Sub, NewBands);
+    AddDataBands(true);
+}
+
+void TKivPage::AddBand(TKivBand* Band, std::vector<TKivBand*>& NewBands)
+{
+    // A band attached in a loop would come round again: each band is placed once.
+    if (std::find(FBands.begin(), FBands.end(), Band) == FBands.end() ||
+        std::find(NewBands.begin(), NewBands.end(), Band) != NewBands.end())
+        return;
+    NewBands.push_back(Band);
+    std::vector<TKivSubDataBand*> Attached;
+    for (TKivSubDataBand* SubData : FSubDataBands)
+        if (SubData->Band() == Band)
+            Attached.push_back(SubData);
+    for (TKivSubDataBand* SubData : TakeByOrder(Attached, false))
+        AddSubBand(SubData, NewBands);
+}
+
+// --- Band-list table -----------------------------------------------------------------
+
+void TKivPage::MakeList()
+{
+    FPageList.clear();
+    FMainList.clear();
+    FOverLayList.clear();
+    for (TKivBand* Band : FBands)
+        Band->SetListPos(-1);
+    const std::vector<TKivBand*> Main = MainBandsInOrder();
+    for (TKivBand* Band : Main)
+        MakeBandList(Band);
+    for (TKivBand* Band : FBands)
+        if (auto* Overlay = dynamic_cast<TKivOverlayBand*>(Band))
+            FOverLayList.push_back(Overlay);
+    for (TKivOverlayBand* Overlay : FOverLayList)
+        MakeBandList(Overlay);
+    FMainList = Main;
+}
+
+void TKivPage::MakeBandList(TKivBand* Band)
+{
+    // A band reached again (attached in a loop) keeps the list it has.
+    if (Band->ListPos() >= 0)
+        return;
+    Band->SetListPos(int(FPageList.size()));
+    TKivBandList List;
+    for (TKivBand* Member : FBands)
+        if (Member == Band || Member->Band() == Band)
+            List.push_back(Member);
+    if (std::find(List.begin(), List.end(), Band) == List.end())
+        List.insert(List.begin(), Band); // a band outside Bands still prints alone
+    FPageList.push_back(List);
+    for (TKivBand* Member : List)
+        if (Member != Band)
+            MakeBandList(Member);
+}
+
+const TKivBandList& TKivPage::BandListOf(const TKivBand& Band) const
+{
+    const int Pos = Band.ListPos();
+    if (Pos < 0 || std::size_t(Pos) >= FPageList.size() ||
+        std::find(FPageList[std::size_t(Pos)].begin(), FPageList[std::size_t(Pos)].end(), &Band) ==
+            FPageList[std::size_t(Pos)].end())
+        throw EListError(QStringLiteral("Band %1 has no band list").arg(Band.Name()));
+    return FPageList[std::size_t(Pos)];
+}
+
+// --- TKivGrouppage -------------------------------------------------------------------
+
+KIV_PROPERTIES(TKivGrouppage, P) {}
+
+TKivGrouppage::TKivGrouppage(TComponent* AOwner) : TKivPage(AOwner) {}
+
+} // namespace kiv

@@ -1,0 +1,154 @@
+#include "output/ZelConvert.h"
+
+#include "output/ZelFile.h"
+#include "output/ZelUtil.h"
+#include "platform/graphics/PdfDeviceContext.h"
+#include "platform/graphics/RasterDeviceContext.h"
+#include "platform/rtl/Exceptions.h"
+#include "printing/ZelSetup.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace kiv {
+
+namespace {
+
+constexpr int LandscapeOrientation = 2;
+constexpr int LetterPaper = 1;
+
+bool IsSheetSize(double Width, double Length)
+{
+    const auto InRange = [](double V) { return V >= 0.1 && V <= 200; };
+    return InRange(Width) && InRange(Length);
+}
+
+// Pages are played at actual size, whatever zoom a viewer has set on the page file.
+class TActualSize {
+public:
+    explicit TActualSize(TZelZelFile& File) : FFile(File), FHorz(File.HorzScale()), FVert(File.VertScale())
+    {
+        File.SetHorzScale(100);
+        File.SetVertScale(100);
+    }
+    ~TActualSize()
+    {
+        FFile.SetHorzScale(FHorz);
+        FFile.SetVertScale(FVert);
+    }
+    TActualSize(const TActualSize&) = delete;
+    TActualSize& operator=(const TActualSize&) = delete;
+
+private:
+    TZelZelFile& FFile;
+    int FHorz;
+    int FVert;
+};
+
+void CheckPages(const TZelZelFile& File, int FirstPage, int LastPage)
+{
+    const int Complete = File.Running() ? File.PageCount() - 1 : File.PageCount();
+    if (FirstPage < 1 || LastPage > Complete || FirstPage > LastPage)
+        throw ERangeError(QStringLiteral("Pages %1 to %2 cannot be converted; the page file has %3 complete pages")
+                              .arg(FirstPage)
+                              .arg(LastPage)
+                              .arg(std::max(Complete, 0)));
+}
+
+void CheckResolution(int Resolution)
+{
+    if (Resolution < 1 || Resolution > 4800)
+        throw ERangeError(QStringLiteral("An image resolution of %1 pixels per inch is outside 1 to 4800").arg(Resolution));
+}
+
+QSizeF PageSheet(TZelZelFile& File, int Page)
+{
+    TZelPrinterSetup Settings = File.DocumentPrinterSetup();
+    File.GetPagePrinterInfo(Settings, Page);
+    return ZelPageSheet(Settings);
+}
+
+// The page's number goes before the extension: "report.png" -> "report-3.png".
+QString NumberedName(const QString& FileName, int Page)
+{
+    const QFileInfo Info(FileName);
+    const QString Suffix = Info.suffix();
+    QString Base = FileName;
+    if (!Suffix.isEmpty())
+        Base.chop(Suffix.size() + 1);
+    return Base + QLatin1Char('-') + QString::number(Page) + (Suffix.isEmpty() ? QString() : QLatin1Char('.') + Suffix);
+}
+
+} // namespace
+
+QSizeF ZelPageSheet(const TZelPrinterSetup& Settings)
+{
+    if (IsSheetSize(Settings.Width(), Settings.Length()))
+        return QSizeF(Settings.Width(), Settings.Length());
+    double Width = 0;
+    double Length = 0;
+    if (ZelPaperSizeInch(Settings.Orientation(), Settings.PaperSize(), Width, Length) && IsSheetSize(Width, Length))
+        return QSizeF(Width, Length);
+    ZelPaperSizeInch(Settings.Orientation() == LandscapeOrientation ? LandscapeOrientation : 1, LetterPaper,
+                     Width, Length);
+    return QSizeF(Width, Length);
+}
+
+QImage ZelPageToImage(TZelZelFile& ZelFile, int Page, int Resolution)
+{
+    CheckResolution(Resolution);
+    CheckPages(ZelFile, Page, Page);
+    const QSizeF Sheet = PageSheet(ZelFile, Page);
+    TRasterDeviceContext DC(int(std::lround(Sheet.width() * Resolution)),
+                            int(std::lround(Sheet.height() * Resolution)), Resolution);
+    TActualSize ActualSize(ZelFile);
+    ZelFile.PlayPage(DC, Page);
+    return DC.Image();
+}
+
+void ZelSavePageImage(TZelZelFile& ZelFile, int Page, int Resolution, const QString& FileName)
+{
+    const QImage Image = ZelPageToImage(ZelFile, Page, Resolution);
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Cannot create the image file \"%1\": %2").arg(FileName, File.errorString()));
+    if (!Image.save(&File, "PNG") || !File.commit())
+        throw EWriteError(QStringLiteral("Cannot write the image file \"%1\": %2").arg(FileName, File.errorString()));
+}
+
+QStringList ZelConvertToPng(TZelZelFile& ZelFile, const QString& FileName, int Resolution, int FirstPage,
+                            int LastPage)
+{
+    CheckPages(ZelFile, FirstPage, LastPage);
+    QStringList Written;
+    for (int Page = FirstPage; Page <= LastPage; ++Page) {
+        const QString Name = NumberedName(FileName, Page);
+        ZelSavePageImage(ZelFile, Page, Resolution, Name);
+        Written << Name;
+    }
+    return Written;
+}
+
+void ZelConvertToPdf(TZelZelFile& ZelFile, const QString& FileName, int FirstPage, int LastPage, int Resolution)
+{
+    CheckPages(ZelFile, FirstPage, LastPage);
+    TPdfDeviceContext DC(FileName, Resolution);
+    TActualSize ActualSize(ZelFile);
+    DC.StartDoc(ZelFile.Description());
+    for (int Page = FirstPage; Page <= LastPage; ++Page) {
+        const QSizeF Sheet = PageSheet(ZelFile, Page);
+        const bool Landscape = Sheet.width() > Sheet.height();
+        const QSizeF Portrait = Landscape ? Sheet.transposed() : Sheet;
+        DC.SetPageLayout(QPageSize(Portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
+                         Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        DC.StartPage();
+        ZelFile.PlayPage(DC, Page);
+        DC.EndPage();
+    }
+    if (!DC.EndDoc())
+        throw EWriteError(QStringLiteral("The PDF file \"%1\" could not be completed").arg(FileName));
+}
+
+} // namespace kiv

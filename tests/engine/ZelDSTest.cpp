@@ -1,0 +1,97 @@
+#include "engine/KivRep.h"
+#include "engine/ZelDS.h"
+
+#include "platform/db/DataSource.h"
+#include "platform/db/MemDataSet.h"
+#include "platform/forms/Form.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace kiv;
+
+namespace {
+
+/// An in-memory dataset that counts its openings and can be made to fail them.
+class TCountingDataSet : public TMemDataSet {
+public:
+    using TMemDataSet::TMemDataSet;
+    int Opens = 0;
+    bool Fail = false;
+
+protected:
+    bool InternalOpen() override
+    {
+        ++Opens;
+        if (Fail)
+            throw EDatabaseError(QStringLiteral("cannot open"));
+        return TMemDataSet::InternalOpen();
+    }
+};
+
+class DataSources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Data->AddField("id", ftInteger);
+        Data->AppendRecord({1});
+        Source->SetDataSet(Data);
+    }
+
+    TForm Form;
+    TCountingDataSet* Data = new TCountingDataSet(&Form);
+    TDataSource* Source = new TDataSource(&Form);
+    TZelDataSourceManager Manager;
+};
+
+TEST_F(DataSources, OpensAClosedDatasetOnceAndClosesOnlyWhatItOpened)
+{
+    EXPECT_FALSE(Manager.ActivateDataSource(nullptr));
+    EXPECT_TRUE(Manager.ActivateDataSource(Source));
+    EXPECT_TRUE(Manager.ActivateDataSource(Source));
+    EXPECT_EQ(Data->Opens, 1);
+    ASSERT_EQ(Manager.DSList().size(), 1u);
+    EXPECT_TRUE(Manager.DSList()[0]->CloseDataSource());
+    Manager.CloseDataSources();
+    EXPECT_FALSE(Data->Active());
+    EXPECT_TRUE(Manager.DSList().empty());
+
+    // Open before the engine asked: it stays open.
+    Data->Open();
+    EXPECT_TRUE(Manager.ActivateDataSource(Source));
+    Manager.CloseDataSources();
+    EXPECT_TRUE(Data->Active());
+}
+
+TEST_F(DataSources, ADatasetThatFailsToOpenIsTriedOnceInARun)
+{
+    Data->Fail = true;
+    EXPECT_FALSE(Manager.ActivateDataSource(Source));
+    EXPECT_FALSE(Manager.ActivateDataSource(Source));
+    EXPECT_EQ(Data->Opens, 1);
+    EXPECT_TRUE(Manager.DSList()[0]->UnableToActivate());
+    Manager.CloseDataSources();
+    // The next run tries again.
+    Data->Fail = false;
+    EXPECT_TRUE(Manager.ActivateDataSource(Source));
+    EXPECT_EQ(Data->Opens, 2);
+}
+
+TEST_F(DataSources, ADataSourceWithoutDatasetIsNotUsable)
+{
+    TDataSource Empty;
+    EXPECT_FALSE(Manager.ActivateDataSource(&Empty));
+}
+
+TEST_F(DataSources, PageOpensThroughItsManagerAndForgetsADeletedSource)
+{
+    auto* Page = new TKivGrouppage(&Form);
+    EXPECT_TRUE(Page->ActivateDataSource(Source));
+    EXPECT_EQ(Page->DataSourceManager().DSList().size(), 1u);
+    delete Source;
+    EXPECT_TRUE(Page->DataSourceManager().DSList().empty());
+    Page->DataSourceManager().CloseDataSources();
+    EXPECT_TRUE(Data->Active());
+}
+
+} // namespace
