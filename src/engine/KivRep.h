@@ -367,8 +367,14 @@ public:
     virtual void SetLevel(int Value);
     const QString& GroupName() const { return FGroupName; }
     virtual void SetGroupName(const QString& Value) { FGroupName = Value; }
+    /// The result of the last break check; OnCheckBroken may set it.
     bool Broken() const { return FBroken; }
     void SetBroken(bool Value) { FBroken = Value; }
+    /// Checks for a break: the variable's current value differs from its last one as
+    /// text; then OnCheckBroken may decide otherwise (an exception from it goes to the
+    /// application's HandleException). Answers Broken.
+    bool CheckBroken();
+    bool IsBroken() { return CheckBroken(); }
     bool AllowDelete() const { return FAllowDelete; }
     void SetAllowDelete(bool Value) { FAllowDelete = Value; }
     bool OkDelete() const;
@@ -580,9 +586,12 @@ private:
     void AddBand(TKivBand* Band, std::vector<TKivBand*>& NewBands);
     void MakeBandList(TKivBand* Band);
     void OrderGroups();
-    /// The main bands in print order (report header ... report footer); missing ones
-    /// are left out.
-    std::vector<TKivBand*> MainBandsInOrder() const;
+    /// The main bands (report header, page header, group headers outermost first,
+    /// detail, group footers, page footer, report footer); missing ones are left out.
+    /// Bands print their footers innermost first; the band-list table takes them in
+    /// group order.
+    enum TFooterOrder : std::uint8_t { foInnermostFirst, foGroupOrder };
+    std::vector<TKivBand*> MainBandsInOrder(TFooterOrder FooterOrder) const;
 
     TKivReport* FReport = nullptr;
     std::unique_ptr<TKivPageSetup> FPageSetup;

@@ -5,6 +5,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
 #include "platform/db/DataSource.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Screen.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Color.h"
@@ -409,6 +410,21 @@ void TKivGroup::SetLevel(int Value)
 {
     FLevel = Value;
     SetGroupName(QStringLiteral("Group: ") + QString::number(Value));
+}
+
+bool TKivGroup::CheckBroken()
+{
+    FBroken = false;
+    if (FVariable)
+        FBroken = FVariable->DataNow().AsString() != FVariable->DataLast().AsString();
+    if (FOnCheckBroken) {
+        try {
+            FOnCheckBroken(this);
+        } catch (const std::exception& E) {
+            Application().HandleException(E);
+        }
+    }
+    return FBroken;
 }
 
 bool TKivGroup::OkDelete() const

@@ -352,14 +352,18 @@ void TKivPage::OrderGroups()
     FGroups = std::move(Ordered);
 }
 
-std::vector<TKivBand*> TKivPage::MainBandsInOrder() const
+std::vector<TKivBand*> TKivPage::MainBandsInOrder(TFooterOrder FooterOrder) const
 {
     std::vector<TKivBand*> Main{FHead, FPageHead};
     for (const TKivGroup* Group : FGroups)
         Main.push_back(Group->Header());
     Main.push_back(FDetail);
-    for (auto Group = FGroups.rbegin(); Group != FGroups.rend(); ++Group)
-        Main.push_back((*Group)->Footer());
+    if (FooterOrder == foInnermostFirst)
+        for (auto Group = FGroups.rbegin(); Group != FGroups.rend(); ++Group)
+            Main.push_back((*Group)->Footer());
+    else
+        for (const TKivGroup* Group : FGroups)
+            Main.push_back(Group->Footer());
     Main.push_back(FPageFoot);
     Main.push_back(FFoot);
     std::erase(Main, nullptr);
@@ -374,7 +378,7 @@ void TKivPage::OrderBands()
         return;
     OrderGroups();
     std::vector<TKivBand*> NewBands;
-    for (TKivBand* Band : MainBandsInOrder())
+    for (TKivBand* Band : MainBandsInOrder(foInnermostFirst))
         AddSubBand(Band, NewBands);
     std::vector<TKivOverlayBand*> First;
     std::vector<TKivOverlayBand*> Others;
@@ -434,7 +438,7 @@ void TKivPage::MakeList()
     FOverLayList.clear();
     for (TKivBand* Band : FBands)
         Band->SetListPos(-1);
-    const std::vector<TKivBand*> Main = MainBandsInOrder();
+    const std::vector<TKivBand*> Main = MainBandsInOrder(foGroupOrder);
     for (TKivBand* Band : Main)
         MakeBandList(Band);
     for (TKivBand* Band : FBands)

@@ -1,9 +1,11 @@
 #include "library/KivLibrary.h"
 
+#include "engine/EngineRegistration.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Control.h"
 #include "platform/db/DbRegistration.h"
 #include "platform/forms/Form.h"
+#include "values/ValueRegistration.h"
 
 namespace kiv {
 
@@ -15,6 +17,8 @@ void KivInitialize()
         // with them.
         RegisterClasses<TForm, TCustomPanel, TScrollBox>();
         RegisterDbComponents();
+        RegisterValueComponents();
+        RegisterEngineComponents();
         return true;
     }();
     (void)Initialized;

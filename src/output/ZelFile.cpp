@@ -1010,6 +1010,14 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
     };
     TPlayScale Scale;
     if (DC) {
+        if (PixelsPerInchX() == 0 || PixelsPerInchY() == 0)
+            throw EReadError(QStringLiteral("The page file gives a resolution of %1 x %2 pixels per inch; "
+                                            "its pages cannot be scaled")
+                                 .arg(PixelsPerInchX())
+                                 .arg(PixelsPerInchY()));
+        if (FHorzScale < 1 || FVertScale < 1)
+            throw ERangeError(
+                QStringLiteral("A zoom of %1 x %2 percent cannot be played").arg(FHorzScale).arg(FVertScale));
         Scale.DeviceX = DC->GetDeviceCaps(LOGPIXELSX);
         Scale.DeviceY = DC->GetDeviceCaps(LOGPIXELSY);
         if (FHorzScale != 100)
@@ -1249,13 +1257,6 @@ void TZelZelFile::PlayPage(TDeviceContext& DC, int Page)
         return;
     if (Page < 1 || Page > Count)
         throw ERangeError(QStringLiteral("Page %1 does not exist; the page file has %2 pages").arg(Page).arg(Count));
-    if (PixelsPerInchX() == 0 || PixelsPerInchY() == 0)
-        throw EReadError(QStringLiteral("The page file gives a resolution of %1 x %2 pixels per inch; "
-                                        "its pages cannot be scaled")
-                             .arg(PixelsPerInchX())
-                             .arg(PixelsPerInchY()));
-    if (FHorzScale < 1 || FVertScale < 1)
-        throw ERangeError(QStringLiteral("A zoom of %1 x %2 percent cannot be played").arg(FHorzScale).arg(FVertScale));
 
     // The position is restored and the page's objects freed also after an error, so
     // that recording goes on at the end of the stream and the device keeps no object

@@ -276,6 +276,23 @@ TEST_F(EngineFormFile, DefaultsOfAFreshDefinitionAreWrittenAsTheyMustBeStored)
     EXPECT_EQ(Reread(Written), Written);
 }
 
+TEST_F(EngineFormFile, AnUnknownAlignmentOrVersionLeavesTheValueAsItWas)
+{
+    const char* const Text = R"(object Form: TForm
+  object Report: TKivReport
+    SAlign = alSideways
+    Version = vZel9_9
+  end
+end
+)";
+    TForm Form;
+    ReadComponentBytes(Text, QStringLiteral("unknown.kfm"), Form);
+    auto* Report = Find<TKivReport>(Form, "Report");
+    ASSERT_NE(Report, nullptr);
+    EXPECT_EQ(Report->SAlign(), alNone);
+    EXPECT_EQ(Report->Version(), vZEL1_0);
+}
+
 TEST_F(EngineFormFile, AnAttachedBandOnAPlainPageIsRefusedWithItsPlace)
 {
     const char* const Text = R"(object Form: TForm

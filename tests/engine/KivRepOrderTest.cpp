@@ -88,6 +88,10 @@ TEST_F(BandOrder, MainBandsGroupsAndOverlaysTakeTheirPlaces)
     EXPECT_EQ(Page->Groups()[0]->Level(), 0);
     EXPECT_EQ(Page->Groups()[1]->Level(), 1);
     EXPECT_EQ(Page->Groups()[1]->GroupName(), "Group: 1");
+    // The band-list table takes the group footers in group order.
+    Page->MakeList();
+    EXPECT_EQ(Names(Page->MainList()), "Head PageHead OuterH InnerH Detail OuterF InnerF PageFoot Foot");
+    EXPECT_EQ(Band("OuterF")->ListPos(), 5);
 }
 
 TEST_F(BandOrder, AttachedBandsAreNumberedInTheirPlaces)

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSource.h"
 #include "platform/db/MemDataSet.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
 #include "platform/rtl/Exceptions.h"
 #include "printing/PSetup.h"
@@ -277,6 +278,38 @@ TEST_F(Structure, MainBandOfAttachedBandsFollowsTheChain)
     EXPECT_EQ(OnOverlay->MainBand(), Overlay);
     EXPECT_EQ(Loose->MainBand(), nullptr);
     EXPECT_EQ(LoopA->MainBand(), nullptr);
+}
+
+TEST_F(Structure, GroupBreaksWhenItsVariableChangesOrItsHandlerSaysSo)
+{
+    auto* Group = new TKivGroup(&Form);
+    Group->SetParent(Page);
+    EXPECT_FALSE(Group->IsBroken()); // no variable, no handler
+
+    auto* Customer = new TKivExprVar(&Form);
+    Customer->SetParent(Page);
+    Customer->SetDataType(dtypeString);
+    Customer->Initialize();
+    Customer->SetAsString("Ann");
+    Customer->UpdateLast();
+    Group->SetVariable(Customer);
+    EXPECT_FALSE(Group->IsBroken());
+    Customer->SetAsString("Bob");
+    EXPECT_TRUE(Group->IsBroken());
+    EXPECT_TRUE(Group->Broken());
+
+    // The handler has the last word; its exception goes to the application.
+    Group->SetOnCheckBroken([Group](TObject*) { Group->SetBroken(false); });
+    EXPECT_FALSE(Group->IsBroken());
+    QStringList Handled;
+    Application().SetOnException([&Handled](const std::exception& E) { Handled << E.what(); });
+    Group->SetOnCheckBroken([](TObject*) { throw EConvertError(QStringLiteral("bad value")); });
+    EXPECT_TRUE(Group->IsBroken());
+    Application().SetOnException(nullptr);
+    EXPECT_EQ(Handled.size(), 1);
+
+    delete Customer;
+    EXPECT_EQ(Group->Variable(), nullptr);
 }
 
 TEST(ReserveSpace, ReservesTheBandHeightTimesTheCountPlusTheSpace)

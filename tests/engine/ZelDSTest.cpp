@@ -79,8 +79,7 @@ TEST_F(DataSources, ADatasetThatFailsToOpenIsTriedOnceInARun)
 
 TEST_F(DataSources, ADataSourceWithoutDatasetIsNotUsable)
 {
-    TDataSource Empty;
-    EXPECT_FALSE(Manager.ActivateDataSource(&Empty));
+    EXPECT_FALSE(Manager.ActivateDataSource(new TDataSource(&Form)));
 }
 
 TEST_F(DataSources, PageOpensThroughItsManagerAndForgetsADeletedSource)

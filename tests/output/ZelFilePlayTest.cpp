@@ -314,6 +314,17 @@ TEST_F(PlayTest, PageNumbersAreChecked)
     EXPECT_TRUE(DC.Calls().isEmpty());
 }
 
+TEST_F(PlayTest, ResolutionAndZoomThatCannotScaleAreRefused)
+{
+    File.Textout(0, 0, QStringLiteral("one"));
+    File.EndDoc();
+    File.SetHorzScale(0);
+    EXPECT_THROW(Play(1), ERangeError);
+    File.SetHorzScale(100);
+    File.SetPixelsPerInchY(0);
+    EXPECT_THROW(Play(1), EReadError);
+}
+
 TEST_F(PlayTest, UnknownRecordsGoToTheirHandlerOrEndThePage)
 {
     File.Textout(0, 0, QStringLiteral("before"));

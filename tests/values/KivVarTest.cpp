@@ -4,7 +4,6 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/forms/Form.h"
-#include "resources/KivStrings.h"
 #include "values/KivVar.h"
 
 #include <QDate>
