@@ -52,6 +52,13 @@ void PlayEveryPage(TZelZelFile& File)
 
 } // namespace
 
+// Qt's font database keeps the fontconfig patterns of every face name it was asked
+// for until the process ends; LeakSanitizer would report them at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     // Fonts need a GUI application; the offscreen platform needs no display.

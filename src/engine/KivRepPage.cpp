@@ -298,6 +298,10 @@ TKivLevel* TKivPage::BandLevel(TKivLevelBand Band) const
 
 bool TKivPage::ActivateDataSource(TDataSource* DataSource)
 {
+    // The manager keeps the source until the run ends; a source of another owner must
+    // tell the page when it goes, so that the manager forgets it.
+    if (DataSource)
+        FreeNotification(DataSource);
     return FDataSourceManager.ActivateDataSource(DataSource);
 }
 
@@ -436,9 +440,13 @@ void TKivPage::MakeList()
     FPageList.clear();
     FMainList.clear();
     FOverLayList.clear();
+    const std::vector<TKivBand*> Main = MainBandsInOrder(foGroupOrder);
+    // Main bands may lie outside Bands (not parented to this page): theirs are reset
+    // too, or a second build would find their old positions and give them no list.
     for (TKivBand* Band : FBands)
         Band->SetListPos(-1);
-    const std::vector<TKivBand*> Main = MainBandsInOrder(foGroupOrder);
+    for (TKivBand* Band : Main)
+        Band->SetListPos(-1);
     for (TKivBand* Band : Main)
         MakeBandList(Band);
     for (TKivBand* Band : FBands)

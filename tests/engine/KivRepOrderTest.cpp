@@ -246,6 +246,13 @@ TEST_F(BandOrder, PagesWithoutSomeMainBandsOrMissingGroupBandsStillOrderAndList)
     auto* Loose = new TKivBand(&Form);
     Loose->SetName("Loose");
     EXPECT_THROW(Page->BandListOf(*Loose), EListError);
+
+    // A main band that is not one of the page's bands prints alone, however often
+    // the table is built.
+    Page->SetHead(Loose);
+    Page->MakeList();
+    Page->MakeList();
+    EXPECT_EQ(Names(Page->BandListOf(*Loose)), "Loose");
 }
 
 } // namespace

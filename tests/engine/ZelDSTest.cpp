@@ -91,6 +91,15 @@ TEST_F(DataSources, PageOpensThroughItsManagerAndForgetsADeletedSource)
     EXPECT_TRUE(Page->DataSourceManager().DSList().empty());
     Page->DataSourceManager().CloseDataSources();
     EXPECT_TRUE(Data->Active());
+
+    // A source of another owner (a data module) that goes first is forgotten too.
+    {
+        TForm Module;
+        auto* Other = new TDataSource(&Module);
+        Other->SetDataSet(Data);
+        EXPECT_TRUE(Page->ActivateDataSource(Other));
+    }
+    EXPECT_TRUE(Page->DataSourceManager().DSList().empty());
 }
 
 } // namespace

@@ -356,6 +356,16 @@ void TReader::ResolveFixups()
 void TReader::Cleanup(TComponent& Root)
 {
     FFixups.clear();
+    // Components that were there before the read (the root, inherited ones) stay;
+    // they must not keep the loading state, which only Loaded would have cleared.
+    for (const TLoaded& Loaded : FLoaded) {
+        const bool Created = std::any_of(FCreated.begin(), FCreated.end(),
+                                         [&](const TCreated& C) { return C.Component == Loaded.Component; });
+        if (!Created) {
+            Loaded.Component->Exclude(csLoading);
+            Loaded.Component->Exclude(csReading);
+        }
+    }
     FLoaded.clear();
     // Last created first. A component may already have gone with another (an inline
     // component takes what it owns along): it is deleted only while its owner, which

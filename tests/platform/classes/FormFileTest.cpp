@@ -392,6 +392,15 @@ TEST_F(FormFileTest, AFailedLoadFreesEverythingItCreated)
                                     "fail2.kfm", *Form),
                  EReadError);
     EXPECT_EQ(TLiveCount::Value, LiveBefore + 1);
+
+    // A component that was there before and was read into (inherited) keeps
+    // nothing of the failed load's state.
+    EXPECT_THROW(ReadComponentBytes("object F: TForm\n  inherited Kept: TTestItem\n    Count = 2\n  end\n"
+                                    "  object Q: TNope\n  end\nend\n",
+                                    "fail3.kfm", *Form),
+                 EReadError);
+    EXPECT_FALSE(Kept->ComponentState().Contains(csLoading));
+    EXPECT_FALSE(Kept->ComponentState().Contains(csReading));
 }
 
 TEST_F(FormFileTest, EveryPrefixOfAFileFailsCleanlyOrLoads)
