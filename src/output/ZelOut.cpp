@@ -286,6 +286,9 @@ void TZelCanvas::LineTo(int X, int Y)
 
 void TZelCanvas::PTextOut(int X, int Y, const QChar* Text, int Count)
 {
+    // QString reads a negative length as "up to a NUL", past what the caller meant.
+    if (Count < 0)
+        throw ERangeError(QStringLiteral("PTextOut: negative character count %1").arg(Count));
     Draw([&](TDeviceContext& DC) { DC.TextOut(X, Y, QString(Text, Count)); },
          [&](TZelZelFile& File) { File.PTextout(X, Y, Text, Count); });
 }

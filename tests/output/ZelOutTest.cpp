@@ -472,6 +472,17 @@ TEST_F(ZelOutTest, EmptyTextIsRecordedButNotPrinted)
     EXPECT_FALSE(HasCallStartingWith(OnlyJob().Pages.at(0).Calls, QStringLiteral("TextOut")));
 }
 
+TEST_F(ZelOutTest, ANegativeCharacterCountIsRefused)
+{
+    TZelOutput Recording;
+    Recording.SetDestination(zdZelFile);
+    Recording.BeginDoc();
+    const QChar Chars[] = {u'a', u'b'};
+    EXPECT_THROW(Recording.ZelCanvas().PTextOut(1, 2, Chars, -1), ERangeError);
+    Recording.EndDoc();
+    EXPECT_EQ(PageCodes(*Recording.ZelFile(), 1), (std::vector<quint16>{zrcPrinterSetup, zrcPageStart, zrcPageEnd}));
+}
+
 // --- font, pen and brush ---------------------------------------------------------------
 
 TEST_F(ZelOutTest, FontChangesAreRecordedWithTheirPointSize)
