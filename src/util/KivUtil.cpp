@@ -13,26 +13,6 @@ KIV_DEFINE_ENUM_INFO(TKivUnits, unitInches, unitMiliMeters, unitCentiMeters)
 
 namespace {
 
-bool IsAsciiLetter(QChar C)
-{
-    return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
-}
-
-bool IsAsciiDigit(QChar C)
-{
-    return C >= u'0' && C <= u'9';
-}
-
-bool IsIdentStart(QChar C)
-{
-    return IsAsciiLetter(C) || C == u'_';
-}
-
-bool IsIdentChar(QChar C)
-{
-    return IsIdentStart(C) || IsAsciiDigit(C);
-}
-
 // One conversion serves all six directions; it multiplies or divides by the factor
 // as written, so that 25.4 mm come out as exactly 1 inch.
 double Convert(double Value, TKivUnits From, TKivUnits To)

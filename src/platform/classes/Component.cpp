@@ -14,17 +14,6 @@ KIV_PROPERTIES(TComponent, P)
 
 namespace {
 
-bool IsIdentStart(QChar C)
-{
-    return (C >= QLatin1Char('a') && C <= QLatin1Char('z')) || (C >= QLatin1Char('A') && C <= QLatin1Char('Z'))
-           || C == QLatin1Char('_');
-}
-
-bool IsIdentChar(QChar C)
-{
-    return IsIdentStart(C) || (C >= QLatin1Char('0') && C <= QLatin1Char('9'));
-}
-
 template <class L>
 void EraseFrom(L& List, const TComponent* Item)
 {
@@ -48,6 +37,17 @@ void ClearReferences(TPersistent& Instance, TComponent* Removed, int Depth)
 }
 
 } // namespace
+
+bool IsIdentStart(QChar C)
+{
+    return (C >= QLatin1Char('a') && C <= QLatin1Char('z')) || (C >= QLatin1Char('A') && C <= QLatin1Char('Z'))
+           || C == QLatin1Char('_');
+}
+
+bool IsIdentChar(QChar C)
+{
+    return IsIdentStart(C) || (C >= QLatin1Char('0') && C <= QLatin1Char('9'));
+}
 
 bool IsValidIdent(const QString& S)
 {

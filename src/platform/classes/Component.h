@@ -140,8 +140,11 @@ private:
     std::vector<TComponent*> FFreeNotifies;
 };
 
-/// True when `S` is a valid identifier: an ASCII letter or "_", then ASCII letters,
-/// digits or "_".
+/// True for a character that may begin an identifier: an ASCII letter or "_".
+bool IsIdentStart(QChar C);
+/// True for a character that may continue an identifier: IsIdentStart or an ASCII digit.
+bool IsIdentChar(QChar C);
+/// True when `S` is a valid identifier: IsIdentStart, then IsIdentChar characters.
 bool IsValidIdent(const QString& S);
 
 } // namespace kiv

@@ -3,11 +3,11 @@
 #include "platform/classes/Component.h"
 #include "platform/classes/FormParser.h"
 #include "platform/classes/FormWriter.h"
+#include "platform/classes/Streams.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace kiv {
 
@@ -64,11 +64,9 @@ QString WriteComponentText(TComponent& Root)
 void WriteComponentFile(const QString& FileName, TComponent& Root)
 {
     const QByteArray Bytes = WriteComponentText(Root).toUtf8();
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FileName, File.errorString()));
-    if (File.write(Bytes) != Bytes.size() || !File.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\": %2").arg(FileName, File.errorString()));
+    TAtomicFileStream File(FileName);
+    File.WriteBuffer(Bytes.constData(), Bytes.size());
+    File.Commit();
 }
 
 } // namespace kiv

@@ -1,5 +1,7 @@
 #include "platform/classes/FormParser.h"
 
+#include "platform/classes/Component.h"
+
 #include "platform/rtl/Exceptions.h"
 
 #include <limits>
@@ -11,11 +13,6 @@ namespace {
 // Deeper nesting than this is no real form file; it would only risk the stack.
 constexpr int MaxDepth = 200;
 
-bool IsLetter(QChar C)
-{
-    return (C >= QLatin1Char('a') && C <= QLatin1Char('z')) || (C >= QLatin1Char('A') && C <= QLatin1Char('Z'))
-           || C == QLatin1Char('_');
-}
 bool IsDigit(QChar C)
 {
     return C >= QLatin1Char('0') && C <= QLatin1Char('9');
@@ -93,7 +90,7 @@ private:
         if (AtEnd())
             return;
         const QChar C = Peek();
-        if (IsLetter(C))
+        if (IsIdentStart(C))
             LexIdent();
         else if (IsDigit(C))
             LexNumber();
@@ -113,7 +110,7 @@ private:
     void LexIdent()
     {
         const qsizetype Start = FPos;
-        while (!AtEnd() && (IsLetter(Peek()) || IsDigit(Peek())))
+        while (!AtEnd() && IsIdentChar(Peek()))
             Advance();
         FToken.Kind = tkIdent;
         FToken.Text = FText.mid(Start, FPos - Start);
@@ -164,7 +161,7 @@ private:
             FToken.Float = Digits.toDouble(&Ok);
             // The host library marks single, currency and date values with a letter.
             if (Peek() == QLatin1Char('s') || Peek() == QLatin1Char('c') || Peek() == QLatin1Char('d'))
-                if (!IsLetter(Peek(1)) && !IsDigit(Peek(1)))
+                if (!IsIdentChar(Peek(1)))
                     Advance();
         } else {
             FToken.Kind = tkInteger;
@@ -172,7 +169,7 @@ private:
         }
         if (!Ok)
             Fail(FToken.Position, QStringLiteral("Number %1 is out of range").arg(Digits));
-        if (IsLetter(Peek()))
+        if (IsIdentStart(Peek()))
             Fail(Here(), QStringLiteral("Unexpected character '%1' in a number").arg(Peek()));
     }
 
