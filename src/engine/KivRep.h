@@ -80,6 +80,11 @@ using TKivReportPrintEvent = std::function<void(TKivReport* Report)>;
 /// then lays out in the same pixels at the report's.
 void KivKeepFontPixels(TControl& Control, int PixelsPerInch);
 
+/// Whether a member of a report may be deleted: always at run time, while it is being
+/// destroyed anyway or has no parent; at design time only when the design environment
+/// allows it (`AllowDelete`).
+bool KivOkDelete(const TControl& Control, bool AllowDelete);
+
 /// Space that must fit on the page together with the band that owns it: BandCount
 /// times the height of Band, plus Space pixels.
 class TKivReserveSpace : public TPersistent {

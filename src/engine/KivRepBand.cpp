@@ -20,6 +20,12 @@ KIV_DEFINE_ENUM_INFO(TKivBorderType, btNone, btSingle, btUnderLine, btSmall)
 KIV_DEFINE_ENUM_INFO(TZelShadePercent, spNone, spVeryDark, spDark, spMedDark, spMedium, spMedLight, spLight)
 KIV_DEFINE_ENUM_INFO(TKivDataRange, drAllRecords, drSingleRecord)
 
+bool KivOkDelete(const TControl& Control, bool AllowDelete)
+{
+    const TComponentState State = Control.ComponentState();
+    return !State.Contains(csDesigning) || AllowDelete || State.Contains(csDestroying) || !Control.Parent();
+}
+
 void KivKeepFontPixels(TControl& Control, int PixelsPerInch)
 {
     if (!Control.ParentFont() && Control.Font()->PixelsPerInch() != PixelsPerInch)
@@ -155,8 +161,7 @@ int TKivBand::PixelsPerInch() const
 
 bool TKivBand::OkDelete() const
 {
-    const TComponentState State = ComponentState();
-    return !State.Contains(csDesigning) || FAllowDelete || State.Contains(csDestroying) || !Parent();
+    return KivOkDelete(*this, FAllowDelete);
 }
 
 void TKivBand::Notification(TComponent* AComponent, TOperation Operation)
@@ -429,8 +434,7 @@ bool TKivGroup::CheckBroken()
 
 bool TKivGroup::OkDelete() const
 {
-    const TComponentState State = ComponentState();
-    return !State.Contains(csDesigning) || FAllowDelete || State.Contains(csDestroying) || !Parent();
+    return KivOkDelete(*this, FAllowDelete);
 }
 
 TKivBand* TKivGroup::AddBand(TWinControl* AParent, const QString& Suffix, bool IsHeader)

@@ -333,8 +333,7 @@ void TKivPage::SetOrder(int Value)
 
 bool TKivPage::OkDelete() const
 {
-    const TComponentState State = ComponentState();
-    return !State.Contains(csDesigning) || FAllowDelete || State.Contains(csDestroying) || !Parent();
+    return KivOkDelete(*this, FAllowDelete);
 }
 
 // --- Band order ----------------------------------------------------------------------

@@ -112,8 +112,8 @@ TKivGrouppage* TKivReport::ToolAddPage()
 
 bool TKivReport::OkDelete() const
 {
-    const TComponentState State = ComponentState();
-    return !State.Contains(csDesigning) || State.Contains(csDestroying) || !Parent();
+    // A report has no allow-delete switch of its own.
+    return KivOkDelete(*this, false);
 }
 
 void TKivReport::Notification(TComponent* AComponent, TOperation Operation)
