@@ -127,5 +127,3 @@ void BM_LoadTenThousandPages(benchmark::State& State)
 BENCHMARK(BM_LoadTenThousandPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
-
-BENCHMARK_MAIN();

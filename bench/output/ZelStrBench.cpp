@@ -49,5 +49,3 @@ BENCHMARK(BM_ZelStreamSequentialRead)
 
 } // namespace
 } // namespace kiv
-
-BENCHMARK_MAIN();

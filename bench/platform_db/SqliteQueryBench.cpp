@@ -84,5 +84,3 @@ void BM_SqliteQueryReadAllAsText(benchmark::State& State)
 BENCHMARK(BM_SqliteQueryReadAllAsText)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Conversions.h"
 
+#include <QLocale>
 #include <benchmark/benchmark.h>
 
 using namespace kiv;
@@ -27,6 +28,20 @@ void BM_FormatFloatGrouped(benchmark::State& State)
     State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_FormatFloatGrouped);
+
+// Reference on the same machine at the same moment: Qt's own fixed-point number text
+// of the same values. The ratio to it holds where absolute times drift with the host.
+void BM_QtFixedReference(benchmark::State& State)
+{
+    const QLocale Locale = QLocale::c();
+    double value = 1234.5678;
+    for (auto _ : State) {
+        benchmark::DoNotOptimize(Locale.toString(value, 'f', 2));
+        value = NextValue(value);
+    }
+    State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_QtFixedReference);
 
 void BM_FormatDateTimeShortDate(benchmark::State& State)
 {
@@ -64,5 +79,3 @@ void BM_StrToFloat(benchmark::State& State)
 BENCHMARK(BM_StrToFloat);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -68,5 +68,3 @@ void BM_TextCellFormatAsStream(benchmark::State& State)
 BENCHMARK(BM_TextCellFormatAsStream);
 
 } // namespace
-
-BENCHMARK_MAIN();
