@@ -3,7 +3,7 @@
 # -DKIV_FOLDERS="platform/rtl;platform/classes"; empty means all.
 set(KIV_ALL_FOLDERS
     platform/rtl platform/classes platform/graphics platform/db platform/printer platform/forms
-    resources util values output drawing printing engine controls export preview library)
+    resources util values output drawing printing export engine controls preview library)
 set(KIV_FOLDERS "" CACHE STRING "Source folders that are built (empty: all)")
 if(KIV_FOLDERS)
   set(KIV_BUILD_FOLDERS ${KIV_FOLDERS})

@@ -4,6 +4,7 @@
 // parenting: each class's SetParent keeps its container's lists in step, and removal
 // notifications take deleted members out again.
 
+#include "engine/KivBandControl.h"
 #include "engine/ZelDS.h"
 #include "output/ZelUtil.h"
 #include "platform/classes/Control.h"
@@ -30,10 +31,13 @@ class TKivBand;
 class TKivGroup;
 class TKivGrouppage;
 class TKivPage;
+class TKivRtfFile;
 class TKivPageSetup;
 class TKivReport;
 class TKivSubDataBand;
 class TPen;
+class TZelCanvas;
+class TZelOutput;
 
 /// Format version of a stored report definition.
 enum TKivVersion : std::uint8_t { vZEL1_0 };
@@ -180,6 +184,12 @@ public:
     const TKivBandPrintEvent& OnAfterPrint() const { return FOnAfterPrint; }
     void SetOnAfterPrint(TKivBandPrintEvent Value) { FOnAfterPrint = std::move(Value); }
 
+    /// The printable controls on the band, in the order they were placed.
+    const std::vector<TKivBandControl*>& Labels() const { return FLabels; }
+    /// Called by a control parented to the band, and by one taken off it.
+    void InsertLabel(TKivBandControl* Label);
+    void RemoveLabel(TKivBandControl* Label);
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     /// Outside design time: the band's own font takes the page's resolution.
@@ -209,6 +219,7 @@ private:
     std::unique_ptr<TBrush> FBrush;
     std::unique_ptr<TPen> FPen;
     std::unique_ptr<TKivReserveSpace> FReserveSpace;
+    std::vector<TKivBandControl*> FLabels;
     TKivPrintWhenEvent FOnPrintWhen;
     TKivBandPrintEvent FOnBeforePrint;
     TKivBandPrintEvent FOnAfterPrint;
@@ -443,6 +454,36 @@ public:
     void SetPageSetup(const TKivPageSetup* Value);
     TKivUnits Units() const;
 
+    // Where a run draws. Bands draw at (XPos, YPos); their controls at that position
+    // plus their own Left and Top.
+
+    int XPos() const { return FXPos; }
+    void SetXPos(int Value) { FXPos = Value; }
+    int YPos() const { return FYPos; }
+    void SetYPos(int Value) { FYPos = Value; }
+    /// XPos := X + the left margin in pixels, YPos := Y + the top margin in pixels:
+    /// Position(0, 0) is the top-left corner of the printable area.
+    void Position(int X, int Y);
+    /// The left and top margins of the page setup in report pixels.
+    int LeftMarginPixels() const;
+    int TopMarginPixels() const;
+    /// The output of the run; nullptr outside a run and for rich-text output.
+    TZelOutput* PrintTo() const { return FPrintTo; }
+    void SetPrintTo(TZelOutput* Value) { FPrintTo = Value; }
+    /// The output's recording canvas; nullptr without an output.
+    TZelCanvas* Canvas() const;
+    /// The RTF document of a rich-text run; nullptr otherwise.
+    TKivRtfFile* RtfWriter() const { return FRtfWriter.get(); }
+    /// Whether the page being generated lies in the page setup's page range and is
+    /// drawn. Passing the end of the range sets AbortPrinting.
+    bool PrintOk();
+    /// Every page generated in this pass, from 1.
+    int PgNum() const { return FPgNum; }
+    void SetPgNum(int Value) { FPgNum = Value; }
+    /// The number printed on the page; stops counting past the page range.
+    int PageNumber() const { return FPageNumber; }
+    void SetPageNumber(int Value) { FPageNumber = Value; }
+
     // Member lists.
     const std::vector<TKivBand*>& Bands() const { return FBands; }
     const std::vector<TKivSubBand*>& SubBands() const { return FSubBands; }
@@ -600,6 +641,12 @@ private:
 
     TKivReport* FReport = nullptr;
     std::unique_ptr<TKivPageSetup> FPageSetup;
+    int FXPos = 0;
+    int FYPos = 0;
+    TZelOutput* FPrintTo = nullptr;
+    std::unique_ptr<TKivRtfFile> FRtfWriter;
+    int FPgNum = 1;
+    int FPageNumber = 1;
     std::unique_ptr<TDataLink> FDataLink;
     TDataSource* FLinkedSource = nullptr; // the link's source, for its removal
     TDataSet* FDataSet = nullptr;

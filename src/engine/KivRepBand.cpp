@@ -14,6 +14,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "util/KivUtil.h"
 
+#include <algorithm>
+
 namespace kiv {
 
 KIV_DEFINE_ENUM_INFO(TKivBorderType, btNone, btSingle, btUnderLine, btSmall)
@@ -175,6 +177,18 @@ void TKivBand::Notification(TComponent* AComponent, TOperation Operation)
         FBand = nullptr;
     if (AComponent == FUpdateLevel)
         FUpdateLevel = nullptr;
+    RemoveLabel(dynamic_cast<TKivBandControl*>(AComponent));
+}
+
+void TKivBand::InsertLabel(TKivBandControl* Label)
+{
+    if (std::find(FLabels.begin(), FLabels.end(), Label) == FLabels.end())
+        FLabels.push_back(Label);
+}
+
+void TKivBand::RemoveLabel(TKivBandControl* Label)
+{
+    std::erase(FLabels, Label);
 }
 
 void TKivBand::Loaded()

@@ -1,5 +1,7 @@
 // The report page of unit KivRep: member lists, band order and the band-list table.
 #include "engine/KivRep.h"
+#include "export/KivRtf.h"
+#include "output/ZelOut.h"
 
 #include "platform/classes/EnumInfo.h"
 #include "platform/classes/Filer.h"
@@ -160,6 +162,40 @@ int TKivPage::PageHeight() const
 {
     const TKivPageSetup& Setup = *FPageSetup;
     return int(Round(Setup.UM().ToIn(Setup.PrintHeight(), Setup.Units()) * PixelsPerInch()));
+}
+
+int TKivPage::LeftMarginPixels() const
+{
+    const TKivPageSetup& Setup = *FPageSetup;
+    return int(Round(Setup.UM().ToIn(Setup.LeftMargin(), Setup.Units()) * PixelsPerInch()));
+}
+
+int TKivPage::TopMarginPixels() const
+{
+    const TKivPageSetup& Setup = *FPageSetup;
+    return int(Round(Setup.UM().ToIn(Setup.TopMargin(), Setup.Units()) * PixelsPerInch()));
+}
+
+void TKivPage::Position(int X, int Y)
+{
+    FXPos = X + LeftMarginPixels();
+    FYPos = Y + TopMarginPixels();
+}
+
+TZelCanvas* TKivPage::Canvas() const
+{
+    return FPrintTo ? &FPrintTo->ZelCanvas() : nullptr;
+}
+
+bool TKivPage::PrintOk()
+{
+    if (FPgNum < FPageSetup->RangeStart())
+        return false;
+    if (FPageSetup->RangeEnd() != 0 && FPgNum > FPageSetup->RangeEnd()) {
+        FAbortPrinting = true;
+        return false;
+    }
+    return true;
 }
 
 void TKivPage::SetPageSetup(const TKivPageSetup* Value)
