@@ -10,6 +10,7 @@
 #include "platform/classes/Control.h"
 #include "platform/classes/Set.h"
 #include "platform/db/DataLink.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/rtl/DateTime.h"
 #include "util/KivUtil.h"
 #include "values/KivVar.h"
@@ -46,6 +47,13 @@ const TEnumInfo& KivEnumInfo(TKivVersion);
 /// Border of a band or a page.
 enum TKivBorderType : std::uint8_t { btNone, btSingle, btUnderLine, btSmall };
 const TEnumInfo& KivEnumInfo(TKivBorderType);
+
+/// Draws a border of `BorderType` round `Rect` (page pixels): btSingle fills the four
+/// edges one pixel wide in black, the right and bottom ones on Rect's Right and Bottom;
+/// btUnderLine only the bottom one; btSmall the edges inside Rect in light grey. When
+/// `Painting` (a designer shows the control) every type but btSingle also gets a
+/// one-pixel frame, dotted except for btSmall. The canvas brush ends clear.
+void KivDrawBorder(TZelCanvas& Canvas, const TRect& Rect, TKivBorderType BorderType, bool Painting);
 
 /// What a page produces: a page file or an RTF document.
 enum TKivOutputType : std::uint8_t { otNormal, otRichText };

@@ -1,6 +1,7 @@
 // Bands, reserve space and groups of unit KivRep.
 #include "engine/KivRep.h"
 
+#include "output/ZelOut.h"
 #include "platform/classes/EnumInfo.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
@@ -21,6 +22,47 @@ namespace kiv {
 KIV_DEFINE_ENUM_INFO(TKivBorderType, btNone, btSingle, btUnderLine, btSmall)
 KIV_DEFINE_ENUM_INFO(TZelShadePercent, spNone, spVeryDark, spDark, spMedDark, spMedium, spMedLight, spLight)
 KIV_DEFINE_ENUM_INFO(TKivDataRange, drAllRecords, drSingleRecord)
+
+void KivDrawBorder(TZelCanvas& Canvas, const TRect& Rect, TKivBorderType BorderType, bool Painting)
+{
+    const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
+    TBrush& Brush = Canvas.Brush();
+    if (Painting && BorderType != btSingle) {
+        TPen& Pen = Canvas.Pen();
+        Pen.SetWidth(1);
+        Pen.SetMode(pmBlack);
+        Pen.SetStyle(BorderType == btSmall ? psSolid : psDot);
+        if (BorderType != btSmall) {
+            Brush.SetStyle(bsClear);
+            Canvas.Polyline({{L, T}, {R, T}, {R, B}, {L, B}, {L, T}});
+        }
+    }
+    switch (BorderType) {
+    case btSingle:
+    case btUnderLine:
+        Brush.SetColor(clBlack);
+        Brush.SetStyle(bsSolid);
+        if (BorderType == btSingle) {
+            Canvas.FillRect(Bounds(L, T, R - L + 1, 1));
+            Canvas.FillRect(Bounds(R, T, 1, B - T));
+            Canvas.FillRect(Bounds(L, T, 1, B - T));
+        }
+        Canvas.FillRect(Bounds(L, B, R - L + 1, 1));
+        break;
+    case btSmall:
+        Canvas.Pen().SetStyle(psSolid);
+        Brush.SetColor(clSilver);
+        Brush.SetStyle(bsSolid);
+        Canvas.FillRect(Bounds(L, T, R - L, 1));
+        Canvas.FillRect(Bounds(R - 1, T, 1, B - T));
+        Canvas.FillRect(Bounds(L, B, R - L, 1));
+        Canvas.FillRect(Bounds(L, T, 1, B - T));
+        break;
+    case btNone:
+        break;
+    }
+    Brush.SetStyle(bsClear);
+}
 
 bool KivOkDelete(const TControl& Control, bool AllowDelete)
 {
