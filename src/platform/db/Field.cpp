@@ -70,6 +70,27 @@ TFieldKind FieldKindOf(TFieldType Type)
     }
 }
 
+namespace {
+
+/// A wall-clock date and time as TDateTime. Built from the parts directly: a local
+/// QDateTime would ask the time zone database on every value, a system call per field.
+std::optional<TDateTime> WallClock(const QDate& Date, const QTime& Time)
+{
+    TDateTime Day = 0;
+    if (!Date.isValid() || !Time.isValid() || !TryEncodeDate(Date.year(), Date.month(), Date.day(), Day))
+        return std::nullopt;
+    return ComposeDateTime(Day, EncodeTime(Time.hour(), Time.minute(), Time.second(), Time.msec()));
+}
+
+/// Whether the time part of an ISO text carries a zone ("Z" or an offset).
+bool HasZone(QStringView TimePart)
+{
+    return TimePart.endsWith(QLatin1Char('Z')) || TimePart.contains(QLatin1Char('+')) ||
+           TimePart.contains(QLatin1Char('-'));
+}
+
+} // namespace
+
 std::optional<TDateTime> IsoTextToDateTime(const QString& Text)
 {
     const QString text = Text.trimmed();
@@ -81,15 +102,14 @@ std::optional<TDateTime> IsoTextToDateTime(const QString& Text)
             return std::nullopt;
         return time.msecsSinceStartOfDay() / 86400000.0;
     }
-    if (text.size() == 10) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (!date.isValid())
-            return std::nullopt;
-        return DateTimeFromQDateTime(QDateTime(date, QTime(0, 0)));
-    }
+    if (text.size() == 10)
+        return WallClock(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
     QString iso = text;
     if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
         iso[10] = QLatin1Char('T');
+    if (iso.size() > 11 && iso.at(10) == QLatin1Char('T') && !HasZone(QStringView(iso).mid(11)))
+        return WallClock(QDate::fromString(iso.left(10), Qt::ISODate),
+                         QTime::fromString(iso.mid(11), Qt::ISODateWithMs));
     QDateTime moment = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!moment.isValid())
         return std::nullopt;

@@ -7,7 +7,9 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 
 namespace kiv {
@@ -292,14 +294,33 @@ bool TSqliteQuery::InternalNext()
 
 int TSqliteQuery::InternalRecordCount()
 {
-    if (FRecordCount < 0) {
+    if (FRecordCount < 0)
+        FRecordCount = CountRows();
+    return FRecordCount;
+}
+
+int TSqliteQuery::CountRows() const
+{
+    // The line breaks keep a trailing comment of the SQL from swallowing the bracket.
+    const QString CountSql = QStringLiteral("SELECT COUNT(*) FROM (\n%1\n)").arg(SQLText());
+    sqlite3_stmt* Counting = nullptr;
+    try {
+        Counting = Prepare(0, CountSql);
+    } catch (const EDatabaseError&) {
+        // SQL that cannot stand in a subquery (a trailing semicolon, say) is counted
+        // by stepping through it.
         TStatementHolder copy{PrepareCopy()};
         int count = 0;
         while (StepCopy(copy.Stmt))
             ++count;
-        FRecordCount = count;
+        return count;
     }
-    return FRecordCount;
+    TStatementHolder count{Counting};
+    BindParams(count.Stmt);
+    if (!StepCopy(count.Stmt))
+        return 0;
+    const qint64 rows = sqlite3_column_int64(count.Stmt, 0);
+    return int(std::min<qint64>(rows, std::numeric_limits<int>::max()));
 }
 
 void TSqliteQuery::InternalInitFieldDefs()
@@ -357,10 +378,10 @@ sqlite3_stmt* TSqliteQuery::Statement()
     return FStatement;
 }
 
-sqlite3_stmt* TSqliteQuery::Prepare(unsigned Flags) const
+sqlite3_stmt* TSqliteQuery::Prepare(unsigned Flags, const QString& Sql) const
 {
     sqlite3* db = FConnection->Handle();
-    const QByteArray sql = SQLText().toUtf8();
+    const QByteArray sql = (Sql.isEmpty() ? SQLText() : Sql).toUtf8();
     auto invalid = [&](const QString& problem) {
         throw EDatabaseError(
             QStringLiteral("%1: invalid SQL: %2\nSQL: %3").arg(DisplayName(), problem, SQLText()));

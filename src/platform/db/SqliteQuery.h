@@ -102,8 +102,11 @@ private:
     /// The query's own statement, prepared on first use.
     sqlite3_stmt* Statement();
     void FreeStatement();
-    /// Prepares the SQL; raises naming the SQL's problem.
-    sqlite3_stmt* Prepare(unsigned Flags) const;
+    /// Prepares `Sql` (the query's own SQL when empty); raises naming its problem.
+    sqlite3_stmt* Prepare(unsigned Flags, const QString& Sql = {}) const;
+    /// The number of rows the query gives: SQLite counts them without producing them
+    /// when the SQL can be wrapped in a count, else every row is stepped through.
+    int CountRows() const;
     /// A second statement over the same SQL and parameters, for a pass of its own.
     sqlite3_stmt* PrepareCopy() const;
     bool StepCopy(sqlite3_stmt* Stmt) const;

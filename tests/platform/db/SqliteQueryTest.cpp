@@ -303,6 +303,28 @@ TEST_F(SqliteQueryTest, StreamsForwardAndKeepTheLastRecordAtTheEnd)
     EXPECT_EQ(empty.RecordCount(), 0);
 }
 
+TEST_F(SqliteQueryTest, CountsRowsOfEveryFormOfSelect)
+{
+    Exec(QStringLiteral("CREATE TABLE t(id INTEGER);"
+                        "INSERT INTO t VALUES(1), (2), (3), (4), (5);"));
+    struct Case {
+        const char* Sql;
+        int Rows;
+    };
+    const Case Cases[] = {
+        {"SELECT id FROM t ORDER BY id DESC", 5},
+        {"SELECT id FROM t -- a trailing comment", 5},
+        {"SELECT id FROM t;", 5}, // cannot stand in a subquery: stepped through
+        {"WITH big AS (SELECT id FROM t WHERE id > 2) SELECT id FROM big", 3},
+        {"SELECT id FROM t WHERE id > :low", 2},
+    };
+    for (const Case& C : Cases) {
+        TSqliteQuery& query = Query(QString::fromLatin1(C.Sql));
+        query.SetParamValue(QStringLiteral("low"), 3);
+        query.Open();
+        EXPECT_EQ(query.RecordCount(), C.Rows) << C.Sql;
+    }
+}
 
 TEST_F(SqliteQueryTest, DetailParametersComeFromTheMovingMaster)
 {
