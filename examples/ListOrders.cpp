@@ -36,7 +36,7 @@ int main(int argc, char** argv)
             const double Amount = Orders->FieldByName(QStringLiteral("amount"))->AsFloat();
             Total += Amount;
             std::printf("%-8s %-20s %12s\n", qPrintable(Orders->FieldByName(QStringLiteral("region"))->AsString()),
-                        qPrintable(Orders->FieldByName(QStringLiteral("name"))->AsString()),
+                        qPrintable(Orders->FieldByName(QStringLiteral("customer"))->AsString()),
                         qPrintable(kiv::FormatFloat(QStringLiteral("#,##0.00"), Amount)));
         }
         std::printf("%-29s %12s\n", "Total", qPrintable(kiv::FormatFloat(QStringLiteral("#,##0.00"), Total)));

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # The main job on the bundled sample: make the sample database when it is missing,
-# then load the example form file and show its component tree.
+# run the report of orders grouped by region to a page file and to a PDF, and say
+# where they are.
 set -euo pipefail
 build=${1:-build}
 cd "$(dirname "$0")/.."
-mkdir -p examples/data
+kiv="$build/apps/kiv/kiv"
+out="$build/demo"
+mkdir -p examples/data "$out"
 [ -f examples/data/sample.sqlite ] || "$build"/examples/kiv-sample-db examples/data/sample.sqlite
-"$build"/apps/kiv/kiv tree examples/forms/sample.kfm
+"$kiv" run examples/forms/orders-by-region.kfm -o "$out/report.zel" >/dev/null
+"$kiv" run examples/forms/orders-by-region.kfm -o "$out/report.pdf" >/dev/null
+pages=$("$kiv" info "$out/report.zel" --json | sed -n 's/^ *"pages": \([0-9]*\),*$/\1/p')
+echo "The report of orders by region ($pages pages):"
+echo "  page file: $(realpath "$out/report.zel")"
+echo "  PDF:       $(realpath "$out/report.pdf")"
+echo "Open the PDF with any viewer; 'kiv info $out/report.zel' describes the page file."

@@ -1,68 +1,91 @@
-// kiv: the command line of Kiv Report.
-//
-//   kiv tree FORM      load a form file and print its component tree
-//   kiv --help | --version
+// kiv: the command line of Kiv Report. Runs the reports of form files and converts
+// and describes page files; see Usage below.
 //
 // Errors are one line "kiv: ..." with exit status 1; usage errors print the usage
 // and exit with status 2.
 
+#include "CommandLine.h"
+#include "Commands.h"
+
 #include "library/KivLibrary.h"
 #include "platform/forms/Application.h"
-#include "platform/forms/Form.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QGuiApplication>
 #include <QStringList>
+
 #include <cstdio>
+
+namespace kiv::cli {
 
 namespace {
 
 constexpr const char* Usage =
-    "usage: kiv tree FORM\n"
+    "usage: kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME]\n"
+    "       kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N]\n"
+    "       kiv info IN.zel [--json]\n"
+    "       kiv tree FORM\n"
     "       kiv --help | --version\n"
     "\n"
-    "  tree FORM   load the form file FORM and print its components, nested as in the file\n";
+    "  run      run the report of the form file FORM. The extension of OUT chooses what is\n"
+    "           written: .zel a page file, .pdf one PDF document, .png one image per page\n"
+    "           (OUT-1.png, OUT-2.png ...), .rtf the document of a rich-text page. Without\n"
+    "           -o the page setup's destination decides (a file, or the printer).\n"
+    "  convert  write the pages of a page file as one PDF document or as PNG images\n"
+    "  info     show a page file's version, description, page count, resolution and the\n"
+    "           paper size and orientation of its pages\n"
+    "  tree     show the components of a form file, nested as in the file\n"
+    "\n"
+    "  -o OUT         the file to write\n"
+    "  --report NAME  the report to run when the form file holds several\n"
+    "  --dpi N        resolution of .png images in pixels per inch (default 150)\n"
+    "  --locale NAME  format numbers and dates as in this locale (de_DE, en_US ...)\n"
+    "                 instead of the system's\n"
+    "  --pages A-B    the pages to convert: A-B, A, A- or -B (default all)\n"
+    "  --json         print the information as JSON\n";
 
-struct TUsageError {
-    QString Message;
-};
-
-void PrintTree(const kiv::TComponent& Component, const kiv::TComponent& Root, int Depth)
+// Messages of the library may span lines; kiv reports each error on one.
+QByteArray OneLine(const QString& Message)
 {
-    std::printf("%*s%s: %s\n", Depth * 2, "", qPrintable(Component.Name()),
-                qPrintable(Component.ClassName()));
-    Component.GetChildren([&](kiv::TComponent* Child) { PrintTree(*Child, Root, Depth + 1); }, &Root);
+    return Message.simplified().toLocal8Bit();
 }
 
-int RunTree(const QStringList& Args)
+bool AsksForHelp(const QStringList& Args)
 {
-    if (Args.size() != 1)
-        throw TUsageError{QStringLiteral("tree takes one form file")};
-    kiv::TForm Form;
-    Form.LoadFromFile(Args[0]);
-    PrintTree(Form, Form, 0);
-    return 0;
+    for (const QString& Arg : Args) {
+        if (Arg == QLatin1String("--"))
+            return false;
+        if (Arg == QLatin1String("--help") || Arg == QLatin1String("-h"))
+            return true;
+    }
+    return false;
 }
 
-int Run(const QStringList& Args)
+int Dispatch(const QStringList& Args)
 {
-    if (Args.isEmpty())
-        throw TUsageError{QStringLiteral("no command given")};
-    const QString& Command = Args[0];
-    if (Command == QLatin1String("--help") || Command == QLatin1String("-h")) {
+    if (AsksForHelp(Args)) {
         std::fputs(Usage, stdout);
         return 0;
     }
+    if (Args.isEmpty())
+        throw TUsageError{QStringLiteral("no command given")};
+    const QString& Command = Args.front();
     if (Command == QLatin1String("--version")) {
         std::printf("kiv %s\n", KIV_VERSION);
         return 0;
     }
-    if (Command == QLatin1String("tree"))
-        return RunTree(Args.mid(1));
+    using TCommand = int (*)(const QStringList&);
+    static const std::pair<const char*, TCommand> Commands[] = {
+        {"run", RunCommand}, {"convert", ConvertCommand}, {"info", InfoCommand}, {"tree", TreeCommand}};
+    for (const auto& [Name, Function] : Commands)
+        if (Command == QLatin1String(Name))
+            return Function(Args.mid(1));
     throw TUsageError{QStringLiteral("unknown command '%1'").arg(Command)};
 }
 
 } // namespace
+
+} // namespace kiv::cli
 
 int main(int argc, char** argv)
 {
@@ -72,15 +95,15 @@ int main(int argc, char** argv)
     kiv::KivInitialize();
 
     try {
-        return Run(App.arguments().mid(1));
-    } catch (const TUsageError& E) {
-        std::fprintf(stderr, "kiv: %s\n%s", qPrintable(E.Message), Usage);
+        return kiv::cli::Dispatch(App.arguments().mid(1));
+    } catch (const kiv::cli::TUsageError& E) {
+        std::fprintf(stderr, "kiv: %s\n%s", kiv::cli::OneLine(E.Message).constData(), kiv::cli::Usage);
         return 2;
     } catch (const kiv::Exception& E) {
-        std::fprintf(stderr, "kiv: %s\n", qPrintable(E.Message()));
+        std::fprintf(stderr, "kiv: %s\n", kiv::cli::OneLine(E.Message()).constData());
         return 1;
     } catch (const std::exception& E) {
-        std::fprintf(stderr, "kiv: %s\n", E.what());
+        std::fprintf(stderr, "kiv: %s\n", kiv::cli::OneLine(QString::fromUtf8(E.what())).constData());
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 // Page-file playback: a 1,000-page text-heavy report converted to PDF and to images.
 #include "output/ZelConvert.h"
 #include "output/ZelFile.h"
+#include "platform/graphics/PdfDeviceContext.h"
 #include "platform/graphics/RasterDeviceContext.h"
 
 #include <QGuiApplication>
@@ -63,6 +64,26 @@ void BM_PlayToPdf(benchmark::State& State)
     State.counters["pages/s"] = benchmark::Counter(double(Pages) * double(State.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlayToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// All pages through one PDF writer on one thread, as each part of a conversion is.
+void BM_PlayToPdfOneWriter(benchmark::State& State)
+{
+    TZelZelFile& File = TextReport();
+    QTemporaryDir Dir;
+    const QString Pdf = Dir.filePath(QStringLiteral("report.pdf"));
+    for (auto _ : State) {
+        TPdfDeviceContext DC(Pdf);
+        DC.StartDoc(File.Description());
+        for (int Page = 1; Page <= Pages; ++Page) {
+            DC.StartPage();
+            File.PlayPage(DC, Page);
+            DC.EndPage();
+        }
+        DC.EndDoc();
+    }
+    State.counters["pages/s"] = benchmark::Counter(double(Pages) * double(State.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlayToPdfOneWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlayToImages96(benchmark::State& State)
 {

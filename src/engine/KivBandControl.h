@@ -57,6 +57,10 @@ public:
     /// Whether the control prints `Var` (as its variable, its total or otherwise); the
     /// page asks before it lets a variable go unused.
     virtual bool UsesVariable(const TKivVar* Var) const;
+    /// A pass of the run begins: the control forgets what it kept of earlier records
+    /// (a label's last value, whose repeats it may suppress). The page calls it on the
+    /// controls of its bands before the first record; the base keeps nothing.
+    virtual void StartPass() {}
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

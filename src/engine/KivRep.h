@@ -37,8 +37,10 @@ class TKivPageSetup;
 class TKivReport;
 class TKivSubDataBand;
 class TPen;
+class TReportStatusWindow;
 class TZelCanvas;
 class TZelOutput;
+enum TZelDestination : std::uint8_t;
 
 /// Format version of a stored report definition.
 enum TKivVersion : std::uint8_t { vZEL1_0 };
@@ -75,17 +77,45 @@ using TKivBandState = TSet<TKivBandStateItem>;
 enum TKivPageStateItem : std::uint8_t { psArrangeBands, psUpdateVarList, psInsertBand };
 using TKivPageState = TSet<TKivPageStateItem>;
 
+/// What a page is printing during a run; page breaks, footers and repeats follow it.
+enum TKivGroupPageStateItem : std::uint8_t {
+    gpsPrintHead,      // the report header's band list
+    gpsPrintPageHead,  // the page header's band list
+    gpsPrintDetail,    // the records (from the end of StartReport until EndReport)
+    gpsPrintPageFoot,  // the page footer
+    gpsPrintFoot,      // the report footer's band list
+    gpsPrintRepeats,   // the repeats at the top of a new page
+    gpsPrintGroupHead, // group headers
+    gpsPrintGroupFoot, // group footers
+    gpsPrintOverLays,  // overlay bands
+};
+using TKivGroupPageState = TSet<TKivGroupPageStateItem>;
+
 // Events. A `bool&` result is false when the handler is entered.
 using TKivPrintWhenEvent = std::function<void(TKivBand* Band, bool& Result)>;
 using TKivBandPrintEvent = std::function<void(TKivBand* Band)>;
 using TKivOnUpdateStatus = std::function<void(TKivPage* Page, TKivStatus Stat)>;
 using TKivDataFilterEvent = std::function<void(TObject* Sender, bool& Result)>;
-using TKivOnNewPage = std::function<void(TKivGrouppage* Page, TObject* ZelOutput, int PageNum)>;
+using TKivOnNewPage = std::function<void(TKivGrouppage* Page, TZelOutput* ZelOutput, int PageNum)>;
 using TKivOnBeforeNewPage = std::function<void(TKivPage* Page, bool& DoNewPage)>;
 using TKivPageAfterSkipEvent = std::function<void(TKivGrouppage* Page)>;
 using TKivBandAfterSkipEvent = std::function<void(TKivSubDataBand* Band)>;
 using TKivPromptPrintEvent = std::function<void(TKivPage* Page, bool& Result)>;
 using TKivReportPrintEvent = std::function<void(TKivReport* Report)>;
+using TKivOverridePromptEvent = std::function<void(TKivPage* Page, bool& Result)>;
+using TKivOverrideEvent = std::function<void(TKivPage* Page)>;
+
+/// Process-wide hooks a program or a design environment may set (all empty at start):
+/// CustomPrompt answers the destination prompt when the report has no OnPromptPrint;
+/// CustomStatus replaces the status window of a run; CustomPreview replaces the
+/// preview window when the page has no OnPreview.
+extern TKivOverridePromptEvent CustomPrompt;
+extern TKivOverrideEvent CustomStatus;
+extern TKivOverrideEvent CustomPreview;
+
+/// Runs an application's event handler: an exception from it goes to the
+/// application's HandleException and the caller goes on.
+void KivCallHandler(const std::function<void()>& Call);
 
 /// Gives a control's own font (not one it follows from its parent) the resolution
 /// `PixelsPerInch`, keeping its height in pixels: a definition stored at one resolution
@@ -198,6 +228,47 @@ public:
     void InsertLabel(TKivBandControl* Label);
     void RemoveLabel(TKivBandControl* Label);
 
+    // Printing: the page places the band at its XPos, YPos and drives these.
+
+    /// Whether the band prints now: visible, and while repeats print on a new page only
+    /// with NewPageRepeat; then OnPrintWhen decides (an exception in it: no).
+    bool GetPrintOk();
+    bool PrintOk() { return GetPrintOk(); }
+    /// The band's height when it prints now, else 0.
+    int PHeight();
+    /// Draws a band that does not stretch in one go: background, shade, border, then
+    /// every control. Outside the page range only the events fire.
+    void Print(TKivPage& APage);
+    /// Begins a stretching band.
+    void StartPrint();
+    /// The height a stretching band needs within `Space` pixels (-1: no limit), or the
+    /// height of one that does not stretch when it fits; measured without drawing.
+    int SpendHeight(TKivPage& APage, int Space);
+    /// Draws the next slice of a stretching band into at most `Space` pixels and
+    /// answers the height it used; EndPrint is set after the last slice.
+    virtual int PrintHeight(TKivPage& APage, int Space);
+    /// Ends a stretching band.
+    void FinishedPrint();
+    /// Writes the band as tab-separated rows of the RTF document.
+    void PrintRtf(TKivPage& APage, TKivRtfFile& Rtf);
+    /// Fire OnBeforePrint and OnAfterPrint; an exception goes to HandleException.
+    virtual void BeforePrint();
+    virtual void AfterPrint();
+    /// Outside the page range the output records nothing while the controls draw;
+    /// PopDest restores the destination PushDest found.
+    void PushDest(TKivPage& APage);
+    void PopDest(TKivPage& APage);
+    /// A stretching band has printed its last slice.
+    bool EndPrint() const { return FEndPrint; }
+    void SetEndPrint(bool Value) { FEndPrint = Value; }
+    /// The next slice is the band's first.
+    bool FirstPass() const { return FFirstPass; }
+    /// A control drew something in the last slice (answered a height above 0).
+    bool SliceProgress() const { return FSliceProgress; }
+    /// NewPage as saved while a group header must not start a page.
+    bool SaveNewPage() const { return FSaveNewPage; }
+    void SetSaveNewPage(bool Value) { FSaveNewPage = Value; }
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     /// Outside design time: the band's own font takes the page's resolution.
@@ -209,6 +280,11 @@ protected:
     virtual void RemoveFrom(TKivPage& APage);
 
 private:
+    /// Shade, fill and border of the band area, `AHeight` pixels high.
+    void DrawBackground(TKivPage& APage, int AHeight);
+    /// The largest SpendHeight of the controls that have not ended.
+    int LabelSpendHeight(TKivPage& APage, int Space);
+
     TKivPage* FPage = nullptr;
     TKivBand* FBand = nullptr;
     TKivLevel* FUpdateLevel = nullptr;
@@ -219,6 +295,11 @@ private:
     bool FKeepTogether = false;
     bool FContinued = false;
     bool FAllowDelete = false;
+    bool FEndPrint = false;
+    bool FFirstPass = false;
+    bool FSliceProgress = false;
+    bool FSaveNewPage = false;
+    TZelDestination FSaveDest{};
     TKivBorderType FBorderType = btNone;
     TZelShadePercent FShade = spNone;
     TKivBandState FBandState;
@@ -603,6 +684,120 @@ public:
     int PageCount() const { return FPageCount; }
     void SetPageCount(int Value) { FPageCount = Value; }
 
+    // The run of the page. The report calls, per pass: PageStart, InitReport, BeginDoc,
+    // StartReport, Process while Printing, EndReport, EndDoc, PageEnd; after the last
+    // pass UnInitReport.
+
+    /// Switches the page setup to inches for the pass; PageEnd sends ssEnd and puts the
+    /// unit back.
+    void PageStart();
+    void PageEnd();
+    /// Prepares a pass: band lists, variables, the data. False when the pass must not
+    /// run (no data with NoDataQuit, or OnNoData failed).
+    bool InitReport();
+    /// Begins the output's document (and the preview of the screen destination).
+    void BeginDoc();
+    /// Prints the report header, starts the first page and prints the group headers.
+    void StartReport();
+    /// One record: group breaks, the detail band list, the move to the next record.
+    /// A nested call (from a message pumped inside the step) does nothing.
+    void Process();
+    /// The end of the data: group footers, report footer, the last page footer and
+    /// overlays; nothing of that after an abort.
+    void EndReport();
+    /// Delivers the pass: ends the output's document (the printer job, the file, the
+    /// preview window's page file).
+    void EndDoc();
+    /// Ends the run: the data finishes, the variables stop, the band lists and the RTF
+    /// document are finished.
+    void UnInitReport();
+    /// Shows the page file of the screen destination while it grows.
+    void Preview();
+    /// The user closed the preview window during generation: generation stops and the
+    /// window gets what was recorded.
+    void AbortGeneration();
+    /// Sends `Stat` to the report (which pumps messages), OnUpdateStatus and OnUpdate.
+    virtual void UpdateStatus(TKivStatus Stat);
+
+    /// Prints `Band`'s list of the band-list table: its attachments and itself.
+    void PrintBandList(TKivBand* Band, bool PageFootBand = false);
+    /// Group headers from `GroupLevel` inwards; group footers from the innermost out to
+    /// `GroupLevel`.
+    void PrintGroupHeads(int GroupLevel);
+    void PrintGroupFeet(int GroupLevel);
+    /// Notes `Band`'s level as being printed and advances it.
+    virtual void AddUpdateBand(TKivBand* Band);
+    /// Whether a control, a total or a group of the page refers to `Var`.
+    bool VarUsed(const TKivVar* Var) const;
+
+    // The page's data.
+    void DataStart();
+    void DataSkip();
+    void DoSkip();
+    void DataFinish();
+    void AfterDataSkip();
+    /// OnDataFilter's answer for the current record; true without a handler.
+    bool DoOnDataFilter();
+
+    // Placing bands and breaking pages.
+
+    /// A new page when `nH` pixels do not fit above the page footer.
+    void CheckHeight(int nH);
+    void CheckBandHeight(TKivBand* Band);
+    /// The page footer's height; 0 while the report header prints.
+    int GetPageFootHeight() const;
+    /// Places `Band` at YPos: checks the space, draws it (in slices when it stretches)
+    /// and moves YPos below it.
+    void PrintBand(TKivBand* Band, bool PageFootBand);
+    /// Ends the current page (footer, overlays) and starts the next (overlays, border,
+    /// page header, repeats). Refused on a page that is still empty.
+    virtual void NewPage();
+    void PrintPageFoot();
+    virtual void PrintOverLays(bool First);
+    void PrintBorder();
+    /// Saves and clears (or restores) NewPage of every band in `Band`'s list.
+    void BandListSaveNewPage(TKivBand* Band, bool Restore);
+    void PrintNewPageRepeats();
+    void PrintRepeats(TKivBand* Band);
+    void RepeatPrintBandList(TKivBand* Band);
+    void RepeatPrintBand(TKivBand* Band);
+    /// Draw at (X, Y) offset by XPos and YPos, only on pages inside the page range.
+    void MoveTo(int X, int Y);
+    void LineTo(int X, int Y);
+    void FillRect(const TRect& Rect);
+
+    // State of the run.
+
+    /// Finished pages inside the page range.
+    int PagesPrinted() const { return FPagesPrinted; }
+    /// Progress of the pass, 0..100.
+    int PercentDone() const { return FPercentDone; }
+    /// The page is generating records.
+    bool Printing() const { return FPrinting; }
+    /// The dataset's record count (0 when not asked), and the records moved over.
+    int Records() const { return FRecords; }
+    void SetRecords(int Value) { FRecords = Value; }
+    int Skipped() const { return FSkipped; }
+    /// No more records; an OnDataSkip or OnDataStart handler sets it at the end.
+    bool DataIsFinished() const { return FDataIsFinished; }
+    void SetDataIsFinished(bool Value) { FDataIsFinished = Value; }
+    TKivGroupPageState GroupPageState() const { return FGroupPageState; }
+    /// The group whose header printed last (-1: none).
+    int AtGroupLevel() const { return FAtGroupLevel; }
+    /// Where the content at the top of the current page ends.
+    int LastPagePos() const { return FLastPagePos; }
+    /// No band but the page header has printed in this pass yet.
+    bool FirstNewPage() const { return FFirstNewPage; }
+    /// Height of the page footer's band list.
+    int PFHeight() const { return FPFHeight; }
+    /// Rich-text output: bands follow each other without page geometry.
+    bool Continuous() const { return FContinuous; }
+    /// Bands whose lists are being printed, outermost first.
+    const std::vector<TKivBand*>& PrintList() const { return FPrintList; }
+    const std::vector<TKivSubDataBand*>& PrintDataList() const { return FPrintDataList; }
+    /// Levels of the bands being printed, in the order they were added.
+    const std::vector<TKivLevel*>& UpdateBandLevelList() const { return FUpdateBandLevelList; }
+
     // Events.
     const TNotifyEvent& OnPreview() const { return FOnPreview; }
     void SetOnPreview(TNotifyEvent Value) { FOnPreview = std::move(Value); }
@@ -634,6 +829,39 @@ protected:
 
 private:
     friend class TKivReport;
+    /// The detail band's update level, or nullptr.
+    TKivLevel* DetailLevel() const;
+    /// Removes one occurrence of `Band`'s level from UpdateBandLevelList.
+    void RemoveUpdateBand(const TKivBand* Band);
+    /// Runs `Body` with `Item` in GroupPageState; afterwards the item is as before.
+    template <class F>
+    void WithState(TKivGroupPageStateItem Item, F&& Body)
+    {
+        const bool Was = FGroupPageState.Contains(Item);
+        FGroupPageState.Include(Item);
+        Body();
+        if (!Was)
+            FGroupPageState.Exclude(Item);
+    }
+    /// Case A and B of PrintBand, and the slices of a stretching band.
+    void PrintFixedBand(TKivBand* Band, bool PageFootBand);
+    void PrintStretchBand(TKivBand* Band);
+    void PrintSlices(TKivBand* Band, int FootHeight);
+    /// Draws `Band` through the RTF writer or the canvas and moves YPos below it.
+    void DrawBand(TKivBand* Band);
+    /// A page that ends: PagesPrinted, PgNum, PageNumber; answers whether the next is
+    /// inside the page range.
+    bool CountFinishedPage();
+    /// Ends the output's page and starts the next with the page's settings (after
+    /// OnNewPage); nothing for the first page inside the range, which the document
+    /// started.
+    void StartOutputPage();
+    /// Sets or clears Continued on every band.
+    void SetBandsContinued(bool Value);
+    /// The output calls of a pass, skipped while no document runs (after an abort).
+    bool OutputRunning() const;
+    /// Pumps the message queue when the time slice since the last pump is used up.
+    void PumpMessages();
     /// Appends `Band`, its data headers, its sub bands above, itself, its sub-data
     /// bands, its sub bands below and its data footers.
     void AddSubBand(TKivBand* Band, std::vector<TKivBand*>& NewBands);
@@ -698,6 +926,30 @@ private:
     bool FAllowDelete = false;
     bool FAbortPrinting = false;
     int FPageCount = 0;
+
+    // Run state.
+    TKivUnits FSavedUnits{};
+    std::vector<TKivBand*> FPrintList;
+    std::vector<TKivSubDataBand*> FPrintDataList;
+    std::vector<TKivLevel*> FUpdateBandLevelList;
+    TKivGroupPageState FGroupPageState;
+    int FAtGroupLevel = -1;
+    bool FFirstNewPage = true;
+    bool FFirstBorder = true;
+    bool FPrintedHead = false;
+    int FLastPagePos = 0;
+    int FPFHeight = 0;
+    bool FContinuous = false;
+    int FPagesPrinted = 0;
+    int FPercentDone = 0;
+    int FSkipped = 0;
+    int FRecords = 0;
+    bool FDataIsFinished = false;
+    bool FPrinting = false;
+    bool FFirstTime = false;
+    bool FInProcess = false;
+    bool FBandListsBuilt = false;
+    std::int64_t FLastPump = 0; // monotonic milliseconds of the last message pump
 
     TNotifyEvent FOnPreview;
     TKivOnUpdateStatus FOnUpdateStatus;
@@ -784,10 +1036,53 @@ public:
     const TKivReportPrintEvent& OnAfterPrint() const { return FOnAfterPrint; }
     void SetOnAfterPrint(TKivReportPrintEvent Value) { FOnAfterPrint = std::move(Value); }
 
+    // The run.
+
+    /// Runs the report to its end (every pass) over its first page. Afterwards raises
+    /// an Exception with ExceptionText when the output or the printer failed. Does
+    /// nothing while a run is in progress.
+    void Run();
+    /// Stops the generation after the record in progress; nothing outside a run.
+    void AbortReport();
+    /// Prepares a run; true when one has started.
+    bool InitReport();
+    /// One step of a run: a record, the end of a pass or the start of the next.
+    void ProcessReport();
+    /// Starts a pass.
+    void Process();
+    /// Ends the run and frees what it made; the page setup is as before the run.
+    void EndReport();
+    /// Asks whether and where to print: OnPromptPrint, else CustomPrompt, else the
+    /// destination dialog; without any of them the answer is true.
+    virtual bool PromptPrint(TKivPage* APage);
+    /// Fire OnBeforePrint and OnAfterPrint at the start and end of every pass; an
+    /// exception goes to HandleException.
+    virtual void BeforePrint();
+    virtual void AfterPrint();
+    /// Called by the page on every status change: pumps messages unless
+    /// SuppressStatus.
+    void UpdateStatus(int pg);
+
+    bool Printing() const { return FPrinting; }
+    /// The user chose to discard the report being generated.
+    bool CancelPrintJob() const { return FCancelPrintJob; }
+    void SetCancelPrintJob(bool Value) { FCancelPrintJob = Value; }
+    /// The error Run raises at its end; empty when none.
+    const QString& ExceptionText() const { return FExceptionText; }
+    /// The pass in progress (0 before the first) and the number of passes.
+    int Pass() const { return FPass; }
+    int PassCount() const { return FPassCount; }
+    /// The page a run uses: the first of Pages; nullptr outside a run.
+    TKivPage* RunPage() const { return FGroupPage; }
+    /// The output of the run; nullptr outside a run and for rich-text output.
+    TZelOutput* PrintTo() const { return FPrintTo.get(); }
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     /// Outside design time: the report's own font takes its resolution.
     void Loaded() override;
+    /// Outside design time: runs the report when AutoRun is set.
+    void LoadCompleted() override;
 
 private:
     std::vector<TKivPage*> FPages;
@@ -809,6 +1104,30 @@ private:
     TKivPromptPrintEvent FOnPromptPrint;
     TKivReportPrintEvent FOnBeforePrint;
     TKivReportPrintEvent FOnAfterPrint;
+
+    friend class TKivPage;
+    /// Shows the status window of a pass when the destination calls for one.
+    void ShowStatus();
+    /// Closes the status window and gives the page its own status handler back.
+    void CloseStatus();
+    /// The destination of the output for the pass now starting.
+    TZelDestination PassDestination() const;
+    /// Keeps the first error of the run for Run to raise.
+    void NoteException(const QString& Text);
+
+    bool FPrinting = false;
+    bool FCancelPrintJob = false;
+    bool FSavePrompt = false;
+    TKivPage* FGroupPage = nullptr;
+    std::unique_ptr<TKivPageSetup> FSaveSetup;
+    std::unique_ptr<TZelOutput> FPrintTo;
+    std::unique_ptr<TReportStatusWindow> FStatusWin;
+    int FPassCount = 1;
+    int FPass = 0;
+    QString FExceptionText;
+    // The page's own status handlers, given back when a run no longer needs its own.
+    TKivOnUpdateStatus FSavedOnUpdateStatus;
+    TNotifyEvent FSavedOnUpdate;
 };
 
 } // namespace kiv

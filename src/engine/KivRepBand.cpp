@@ -1,6 +1,7 @@
 // Bands, reserve space and groups of unit KivRep.
 #include "engine/KivRep.h"
 
+#include "export/KivRtf.h"
 #include "output/ZelOut.h"
 #include "platform/classes/EnumInfo.h"
 #include "platform/classes/Filer.h"
@@ -219,7 +220,8 @@ void TKivBand::Notification(TComponent* AComponent, TOperation Operation)
         FBand = nullptr;
     if (AComponent == FUpdateLevel)
         FUpdateLevel = nullptr;
-    RemoveLabel(dynamic_cast<TKivBandControl*>(AComponent));
+    // A control being destroyed is no TKivBandControl any more: compare addresses.
+    std::erase_if(FLabels, [AComponent](TKivBandControl* Label) { return static_cast<TComponent*>(Label) == AComponent; });
 }
 
 void TKivBand::InsertLabel(TKivBandControl* Label)
@@ -238,6 +240,225 @@ void TKivBand::Loaded()
     TCustomPanel::Loaded();
     if (!ComponentState().Contains(csDesigning))
         KivKeepFontPixels(*this, PixelsPerInch());
+}
+
+// --- Band printing -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t White = 0xFFFFFF;
+
+/// The band area at the page's position: to the right edge of the printable width.
+TRect BandArea(const TKivPage& Page, int Height)
+{
+    return Bounds(Page.XPos(), Page.YPos(), Page.PageWidth() + Page.LeftMarginPixels() - Page.XPos() - 1, Height);
+}
+
+} // namespace
+
+bool TKivBand::GetPrintOk()
+{
+    if (!Visible() || (FContinued && !FNewPageRepeat))
+        return false;
+    if (!FOnPrintWhen)
+        return true;
+    bool Result = false;
+    try {
+        FOnPrintWhen(this, Result);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return Result;
+}
+
+int TKivBand::PHeight()
+{
+    return GetPrintOk() ? Height() : 0;
+}
+
+void TKivBand::BeforePrint()
+{
+    if (FOnBeforePrint)
+        KivCallHandler([this] { FOnBeforePrint(this); });
+}
+
+void TKivBand::AfterPrint()
+{
+    if (FOnAfterPrint)
+        KivCallHandler([this] { FOnAfterPrint(this); });
+}
+
+void TKivBand::DrawBackground(TKivPage& APage, int AHeight)
+{
+    TZelCanvas* const Canvas = APage.Canvas();
+    if (!Canvas)
+        return;
+    const TRect Area = BandArea(APage, AHeight);
+    if (FShade != spNone) {
+        Canvas->SetFont(*Font());
+        Canvas->Brush().SetColor(TColor(White));
+        Canvas->Brush().SetStyle(bsSolid);
+        Canvas->ShadeRect(TRect{Area.Left + 1, Area.Top + 1, Area.Right - 1, Area.Bottom - 1}, FShade);
+        Canvas->Brush().SetStyle(bsClear);
+    }
+    FPen->SetWidth(1);
+    FPen->SetColor(clBlack);
+    Canvas->SetPen(*FPen);
+    FBrush->SetColor(Color());
+    Canvas->SetBrush(*FBrush);
+    if (ColorToRGB(Color()) != White)
+        APage.FillRect(Bounds(0, 1, Area.Right - Area.Left, AHeight));
+    KivDrawBorder(*Canvas, Area, FBorderType, false);
+}
+
+void TKivBand::Print(TKivPage& APage)
+{
+    if (!PrintOk())
+        return;
+    BeforePrint();
+    FBandState.Include(bsPrinting);
+    if (APage.PrintOk()) {
+        DrawBackground(APage, Height());
+        for (TKivBandControl* Label : FLabels)
+            Label->Print(APage, Height());
+    }
+    FBandState.Exclude(bsPrinting);
+    AfterPrint();
+}
+
+void TKivBand::StartPrint()
+{
+    if (!PrintOk()) {
+        FEndPrint = true;
+        return;
+    }
+    BeforePrint();
+    FBandState.Include(bsPrinting);
+    for (TKivBandControl* Label : FLabels)
+        Label->StartPrint();
+    FEndPrint = false;
+    FFirstPass = true;
+}
+
+int TKivBand::LabelSpendHeight(TKivPage& APage, int Space)
+{
+    int Result = 0;
+    for (TKivBandControl* Label : FLabels)
+        if (!Label->EndPrint())
+            Result = std::max(Result, Label->SpendHeight(APage, Space));
+    return Result;
+}
+
+int TKivBand::SpendHeight(TKivPage& APage, int Space)
+{
+    if (!PrintOk())
+        return 0;
+    if (!Stretch())
+        return Space >= Height() ? Height() : 0;
+    if (Space >= Height() || Space == -1 || APage.LastPagePos() == APage.YPos())
+        return LabelSpendHeight(APage, Space);
+    return 0;
+}
+
+int TKivBand::PrintHeight(TKivPage& APage, int Space)
+{
+    FSliceProgress = false;
+    if (!PrintOk()) {
+        FEndPrint = true;
+        return 0;
+    }
+    if (Space < Height() && APage.LastPagePos() != APage.YPos()) {
+        // The band does not start below other content: it takes the rest of the page,
+        // and its first slice (at least its own height) comes on the next.
+        return Space;
+    }
+    int Result = LabelSpendHeight(APage, Space);
+    if (Result > 0 && APage.PrintOk()) {
+        if (Result < Height() && FFirstPass)
+            Result = Height();
+        DrawBackground(APage, Result);
+    }
+    PushDest(APage);
+    int Reached = 0;
+    for (TKivBandControl* Label : FLabels)
+        Reached = std::max(Reached, Label->PrintHeight(APage, Space, Result));
+    PopDest(APage);
+    FSliceProgress = Reached > 0;
+    Result = std::max(Result, Reached);
+    if (std::all_of(FLabels.begin(), FLabels.end(), [](const TKivBandControl* L) { return L->EndPrint(); }))
+        FEndPrint = true;
+    if (Result < Height() && FFirstPass)
+        Result = Height();
+    FFirstPass = false;
+    if (FEndPrint)
+        AfterPrint();
+    return Result;
+}
+
+void TKivBand::FinishedPrint()
+{
+    FBandState.Exclude(bsPrinting);
+}
+
+void TKivBand::PushDest(TKivPage& APage)
+{
+    TZelOutput* const Output = APage.PrintTo();
+    if (!Output)
+        return;
+    FSaveDest = Output->ZelCanvas().Destination();
+    if (!APage.PrintOk())
+        Output->SetDrawingDestination(zdNoWhere);
+}
+
+void TKivBand::PopDest(TKivPage& APage)
+{
+    if (TZelOutput* const Output = APage.PrintTo())
+        Output->SetDrawingDestination(FSaveDest);
+}
+
+void TKivBand::PrintRtf(TKivPage& APage, TKivRtfFile& Rtf)
+{
+    if (PrintOk()) {
+        for (TKivBandControl* Label : FLabels)
+            Label->StartPrint();
+        // Columns left to right by their anchor; equal anchors keep the band's order.
+        const auto Anchor = [](const TKivBandControl* L) {
+            switch (L->AlignHorizontal()) {
+            case laCenter:
+                return L->Left() + L->Width() / 2;
+            case laRight:
+                return L->Left() + L->Width();
+            case laLeft:
+                break;
+            }
+            return L->Left();
+        };
+        std::vector<TKivBandControl*> Ordered = FLabels;
+        std::stable_sort(Ordered.begin(), Ordered.end(),
+                         [&](const TKivBandControl* A, const TKivBandControl* B) { return Anchor(A) < Anchor(B); });
+        BeforePrint();
+        FBandState.Include(bsPrinting);
+        Rtf.SetBorderType(FBorderType == btUnderLine ? rbtBottom : rbtBox);
+        if (FBorderType != btNone)
+            Rtf.StartBorder();
+        for (int Row = 0;; ++Row) {
+            Rtf.SetPageBreak(NewPage() && !APage.FirstNewPage());
+            Rtf.ParagraphDefault();
+            for (TKivBandControl* Label : Ordered)
+                Label->PrintTab(APage, Rtf, Row);
+            for (TKivBandControl* Label : Ordered)
+                Label->PrintRtf(APage, Rtf, Row);
+            if (Height() > 0)
+                Rtf.NewParagraph();
+            if (std::all_of(Ordered.begin(), Ordered.end(), [](const TKivBandControl* L) { return L->EndPrint(); }))
+                break;
+        }
+        if (FBorderType != btNone)
+            Rtf.EndBorder();
+        FBandState.Exclude(bsPrinting);
+        AfterPrint();
+    }
+    FEndPrint = true;
 }
 
 // --- Attached bands ------------------------------------------------------------------

@@ -4,7 +4,14 @@
 #include "platform/classes/EnumInfo.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
+#include "output/ZelOut.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Screen.h"
+#include "platform/forms/WindowFactories.h"
+#include "platform/printer/Printer.h"
+#include "platform/rtl/Exceptions.h"
+#include "printing/PSetup.h"
+#include "printing/ZelPSet.h"
 #include "util/KivUtil.h"
 
 #include <algorithm>
@@ -124,6 +131,312 @@ void TKivReport::Notification(TComponent* AComponent, TOperation Operation)
     std::erase_if(FPages, [AComponent](TKivPage* Page) { return static_cast<TComponent*>(Page) == AComponent; });
     if (static_cast<TComponent*>(FPage) == AComponent)
         FPage = nullptr;
+    // The next step of a run whose page went away ends the run.
+    if (static_cast<TComponent*>(FGroupPage) == AComponent)
+        FGroupPage = nullptr;
+}
+
+} // namespace kiv
+
+// --- The run ---------------------------------------------------------------------------
+
+namespace kiv {
+
+namespace {
+
+QString MessageOf(const std::exception& E)
+{
+    if (const auto* K = dynamic_cast<const Exception*>(&E))
+        return K->Message();
+    return QString::fromUtf8(E.what());
+}
+
+} // namespace
+
+void TKivReport::LoadCompleted()
+{
+    TScrollBox::LoadCompleted();
+    if (FAutoRun && !ComponentState().Contains(csDesigning))
+        Run();
+}
+
+void TKivReport::Run()
+{
+    // A run in progress keeps the error it has to raise.
+    if (FPrinting)
+        return;
+    FExceptionText.clear();
+    if (InitReport()) {
+        while (FPrinting) {
+            ProcessReport();
+            if (!FExceptionText.isEmpty())
+                Application().ProcessMessages();
+        }
+    }
+    if (!FExceptionText.isEmpty())
+        throw Exception(FExceptionText);
+}
+
+void TKivReport::AbortReport()
+{
+    if (FPrinting && !FPages.empty())
+        FPages.front()->SetAbortPrinting(true);
+}
+
+void TKivReport::NoteException(const QString& Text)
+{
+    if (FExceptionText.isEmpty())
+        FExceptionText = Text;
+}
+
+bool TKivReport::InitReport()
+{
+    if (FPrinting || FPages.empty())
+        return false;
+    bool Answer = true;
+    FPrinting = true;
+    try {
+        FGroupPage = FPages.front();
+        TKivPage& Page = *FGroupPage;
+        FPrintTo.reset();
+        FStatusWin.reset();
+        FPass = 0;
+        FCancelPrintJob = false;
+        FSaveSetup = std::make_unique<TKivPageSetup>(nullptr);
+        FSaveSetup->Assign(Page.PageSetup());
+        FSavedOnUpdateStatus = Page.OnUpdateStatus();
+        FSavedOnUpdate = Page.OnUpdate();
+        FPassCount = Page.TwoPass() ? 2 : 1;
+        if (ComponentState().Contains(csDesigning)) {
+            FSavePrompt = FPrompt;
+            FPrompt = !FDesignPreview;
+            if (FDesignPreview)
+                Page.PageSetup()->SetDestination(destScreen);
+        }
+        if (kiv::Printer().Printing())
+            throw Exception(QStringLiteral("The printer is busy, please wait."));
+        if (Page.OutputType() == otNormal) {
+            try {
+                FPrintTo = std::make_unique<TZelOutput>();
+            } catch (const std::exception&) {
+                throw Exception(QStringLiteral("Could not run report, Error: 60655"));
+            }
+            FPrintTo->SetPixelsPerInchX(FPixelsPerInch);
+            FPrintTo->SetPixelsPerInchY(FPixelsPerInch);
+        }
+        ZelResetPrinter();
+        TKivPageSetup& Setup = *Page.PageSetup();
+        Setup.LoadSettings();
+        if (FPrompt)
+            Answer = PromptPrint(&Page);
+        if (Setup.Size() == psCustom) {
+            const double Height = Setup.Height();
+            const double Width = Setup.Width();
+            Setup.CopySettings();
+            Setup.SetSize(psCustom);
+            Setup.SetHeight(Height);
+            Setup.SetWidth(Width);
+        } else {
+            Setup.CopySettings();
+        }
+        if (FPrintTo) {
+            Setup.GetZelPrinterSetup(FPrintTo->ZelPrinterSetup());
+            FPrintTo->ZelPrinterSetup().SetData();
+        }
+        if (Page.OutputType() == otRichText)
+            FPassCount = 1;
+    } catch (const std::exception&) {
+        // A run that cannot be prepared does not start.
+        Answer = false;
+    }
+    if (!Answer)
+        EndReport();
+    return Answer;
+}
+
+bool TKivReport::PromptPrint(TKivPage* APage)
+{
+    bool Result = false;
+    try {
+        if (FOnPromptPrint)
+            FOnPromptPrint(APage, Result);
+        else if (CustomPrompt)
+            CustomPrompt(APage, Result);
+        else if (std::unique_ptr<TReportDestinationDialog> Dialog = CreateReportDestinationDialog())
+            Result = Dialog->Execute(*APage->PageSetup());
+        else
+            Result = true; // nobody to ask: the page setup's destination holds
+    } catch (const std::exception&) {
+        Result = false;
+    }
+    return Result;
+}
+
+void TKivReport::ProcessReport()
+{
+    if (!FPrinting)
+        return;
+    if (!FGroupPage) {
+        EndReport();
+        return;
+    }
+    TKivPage& Page = *FGroupPage;
+    if (Page.Printing()) {
+        try {
+            Page.Process();
+        } catch (const std::exception&) {
+            EndReport();
+        }
+        return;
+    }
+    try {
+        if (FPass > 0) {
+            Page.EndReport();
+            if (FCancelPrintJob && FPrintTo)
+                FPrintTo->Discard();
+            else
+                Page.EndDoc();
+            Page.PageEnd();
+            CloseStatus();
+            if (FCancelPrintJob)
+                FPass = FPassCount;
+            AfterPrint();
+        }
+        if (FPass < FPassCount)
+            Process();
+        else
+            EndReport();
+    } catch (const std::exception& E) {
+        // A pass that fails to start or end takes the run down with it; the error
+        // reaches the caller of Run.
+        NoteException(MessageOf(E));
+        try {
+            Page.PageEnd();
+        } catch (const std::exception&) {
+        }
+        CloseStatus();
+        EndReport();
+    }
+}
+
+TZelDestination TKivReport::PassDestination() const
+{
+    const TKivPage& Page = *FGroupPage;
+    if (Page.TwoPass() && FPass == 1 && FPassCount == 2)
+        return zdNoWhere;
+    switch (Page.PageSetup()->Destination()) {
+    case destPrinter:
+        return zdPrinter;
+    case destFile:
+        return zdZelFile;
+    case destScreen:
+        break;
+    }
+    // A preview of the application's own (OnPreview, CustomPreview) takes the page
+    // file from the output; otherwise the output shows it in a preview window.
+    return Page.OnPreview() || CustomPreview ? zdZelFile : zdPreview;
+}
+
+void TKivReport::Process()
+{
+    ++FPass;
+    BeforePrint();
+    TKivPage& Page = *FGroupPage;
+    ShowStatus();
+    Page.SetPrintTo(FPrintTo.get());
+    Page.PageStart();
+    FCancelPrintJob = false;
+    if (FPrintTo)
+        FPrintTo->SetDestination(PassDestination());
+    if (Page.InitReport()) {
+        Page.BeginDoc();
+        Page.StartReport();
+    } else {
+        Page.PageEnd();
+        CloseStatus();
+        AfterPrint();
+        EndReport();
+    }
+}
+
+void TKivReport::ShowStatus()
+{
+    if (FSuppressStatus)
+        return;
+    TKivPage& Page = *FGroupPage;
+    const TKivPageSetup& Setup = *Page.PageSetup();
+    const TKivDestination Destination = Setup.Destination();
+    const bool Wanted = Page.OutputType() == otRichText || Destination == destPrinter ||
+                        (Destination == destScreen && Setup.PreviewSettings()->ModalPreview() == mpModal) ||
+                        (Page.TwoPass() && FPass == 1) || Destination == destFile;
+    if (!Wanted)
+        return;
+    if (CustomStatus) {
+        KivCallHandler([&Page] { CustomStatus(&Page); });
+        return;
+    }
+    FStatusWin = CreateReportStatusWindow(*this);
+    if (!FStatusWin)
+        return;
+    Page.SetOnUpdateStatus(
+        [Window = FStatusWin.get()](TKivPage* StatusPage, TKivStatus Stat) { Window->UpdateStatus(*StatusPage, Stat); });
+    Application().ProcessMessages();
+}
+
+void TKivReport::CloseStatus()
+{
+    if (!FStatusWin)
+        return;
+    if (FGroupPage)
+        FGroupPage->SetOnUpdateStatus(FSavedOnUpdateStatus);
+    FStatusWin.reset();
+}
+
+void TKivReport::EndReport()
+{
+    TKivPage* const Page = FGroupPage;
+    try {
+        if (FSaveSetup && Page)
+            Page->PageSetup()->Assign(FSaveSetup.get());
+        FSaveSetup.reset();
+        if (ComponentState().Contains(csDesigning))
+            FPrompt = FSavePrompt;
+        if (Page) {
+            Page->UnInitReport();
+            Page->SetPrintTo(nullptr);
+        }
+    } catch (const std::exception& E) {
+        NoteException(MessageOf(E));
+    }
+    CloseStatus();
+    if (Page) {
+        // The application's own handlers, whatever the run pointed them at.
+        Page->SetOnUpdateStatus(FSavedOnUpdateStatus);
+        Page->SetOnUpdate(FSavedOnUpdate);
+    }
+    FSavedOnUpdateStatus = nullptr;
+    FSavedOnUpdate = nullptr;
+    FPrintTo.reset();
+    FGroupPage = nullptr;
+    FPrinting = false;
+}
+
+void TKivReport::BeforePrint()
+{
+    if (FOnBeforePrint)
+        KivCallHandler([this] { FOnBeforePrint(this); });
+}
+
+void TKivReport::AfterPrint()
+{
+    if (FOnAfterPrint)
+        KivCallHandler([this] { FOnAfterPrint(this); });
+}
+
+void TKivReport::UpdateStatus(int)
+{
+    if (!FSuppressStatus)
+        Application().ProcessMessages();
 }
 
 } // namespace kiv

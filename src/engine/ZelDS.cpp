@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/forms/Application.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -28,8 +29,10 @@ bool TZelDataSource::OpenSource()
         return true;
     try {
         DataSet->Open();
-    } catch (const Exception&) {
+    } catch (const std::exception& E) {
+        // Said once here: the manager does not try this source again during the run.
         FUnableToActivate = true;
+        Application().HandleException(E);
         return false;
     }
     FCloseDataSource = DataSet->Active();

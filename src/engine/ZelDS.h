@@ -25,7 +25,8 @@ public:
     bool UnableToActivate() const { return FUnableToActivate; }
 
     /// Opens the dataset when it is not open. False without a dataset or when opening
-    /// failed (the error is not raised: a run goes on without the data).
+    /// failed; the error then goes to the application's HandleException and the run
+    /// goes on without the data.
     bool OpenSource();
     /// Closes the dataset when the engine opened it.
     void CloseSource();

@@ -1,5 +1,6 @@
 #include "library/KivLibrary.h"
 
+#include "controls/ControlsRegistration.h"
 #include "engine/EngineRegistration.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Control.h"
@@ -19,6 +20,7 @@ void KivInitialize()
         RegisterDbComponents();
         RegisterValueComponents();
         RegisterEngineComponents();
+        RegisterControlComponents();
         return true;
     }();
     (void)Initialized;

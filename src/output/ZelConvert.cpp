@@ -2,15 +2,21 @@
 
 #include "output/ZelFile.h"
 #include "output/ZelUtil.h"
+#include "platform/classes/Streams.h"
 #include "platform/graphics/PdfDeviceContext.h"
+#include "platform/graphics/PdfJoin.h"
 #include "platform/graphics/RasterDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
 #include "printing/ZelSetup.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cmath>
+#include <exception>
+#include <memory>
 
 namespace kiv {
 
@@ -81,6 +87,89 @@ QString NumberedName(const QString& FileName, int Page)
     return Base + QLatin1Char('-') + QString::number(Page) + (Suffix.isEmpty() ? QString() : QLatin1Char('.') + Suffix);
 }
 
+// Pages FirstPage .. LastPage as a document of DC, each on its own sheet.
+void PlayToPdf(TZelZelFile& ZelFile, TPdfDeviceContext& DC, int FirstPage, int LastPage, const QString& FileName)
+{
+    TActualSize ActualSize(ZelFile);
+    DC.StartDoc(ZelFile.Description());
+    for (int Page = FirstPage; Page <= LastPage; ++Page) {
+        const QSizeF Sheet = PageSheet(ZelFile, Page);
+        const bool Landscape = Sheet.width() > Sheet.height();
+        const QSizeF Portrait = Landscape ? Sheet.transposed() : Sheet;
+        DC.SetPageLayout(QPageSize(Portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
+                         Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        DC.StartPage();
+        ZelFile.PlayPage(DC, Page);
+        DC.EndPage();
+    }
+    if (!DC.EndDoc())
+        throw EWriteError(QStringLiteral("The PDF file \"%1\" could not be completed").arg(FileName));
+}
+
+// Qt's PDF engine writes a document on one thread. A long document is drawn in page
+// ranges on several threads, each into a writer of its own, and the parts are joined.
+// The application's record handlers expect to be called on the main thread, and a
+// page file still recording cannot be copied: those documents take one writer.
+int PdfPartCount(const TZelZelFile& ZelFile, int Pages)
+{
+    constexpr int MinPagesPerPart = 25;
+    constexpr int MaxParts = 16;
+    if (ZelFile.Running() || ZelHasRecordTypes())
+        return 1;
+    return std::max(1, std::min({QThread::idealThreadCount(), MaxParts, Pages / MinPagesPerPart}));
+}
+
+std::vector<QByteArray> PlayPdfParts(TZelZelFile& ZelFile, int FirstPage, int LastPage, int Resolution,
+                                     int Parts, const QString& FileName)
+{
+    // Playing moves through the page file, so every part plays a copy of its own. The
+    // copies are made here: a page file asks the screen for its defaults, which only
+    // the main thread may do.
+    TMemoryStream Saved;
+    ZelFile.SaveToStream(Saved);
+    std::vector<std::unique_ptr<TZelZelFile>> Copies;
+    std::vector<QByteArray> Documents(static_cast<std::size_t>(Parts));
+    std::vector<std::exception_ptr> Errors(static_cast<std::size_t>(Parts));
+    std::vector<std::unique_ptr<QThread>> Threads;
+    // Every started thread is waited for, also when starting the next one fails.
+    struct TWaitAll {
+        std::vector<std::unique_ptr<QThread>>& Threads;
+        ~TWaitAll()
+        {
+            for (const auto& Thread : Threads)
+                Thread->wait();
+        }
+    } WaitAll{Threads};
+    const qint64 Pages = LastPage - FirstPage + 1;
+    for (int Part = 0; Part < Parts; ++Part) {
+        const int From = FirstPage + int(Pages * Part / Parts);
+        const int To = FirstPage + int(Pages * (Part + 1) / Parts) - 1;
+        TZelZelFile& Copy = *Copies.emplace_back(std::make_unique<TZelZelFile>());
+        QByteArray& Document = Documents[std::size_t(Part)];
+        std::exception_ptr& Error = Errors[std::size_t(Part)];
+        Threads.emplace_back(QThread::create([&Saved, &Copy, &Document, &Error, From, To, Resolution, &FileName] {
+            try {
+                TMemoryStream Stream;
+                Stream.Write(Saved.Memory(), Saved.Size());
+                Copy.LoadFromStream(Stream);
+                QBuffer Buffer(&Document);
+                Buffer.open(QIODevice::WriteOnly);
+                TPdfDeviceContext DC(Buffer, Resolution);
+                PlayToPdf(Copy, DC, From, To, FileName);
+            } catch (...) {
+                Error = std::current_exception();
+            }
+        }));
+        Threads.back()->start();
+    }
+    for (const auto& Thread : Threads)
+        Thread->wait();
+    for (const std::exception_ptr& Error : Errors)
+        if (Error)
+            std::rethrow_exception(Error);
+    return Documents;
+}
+
 } // namespace
 
 QSizeF ZelPageSheet(const TZelPrinterSetup& Settings)
@@ -105,7 +194,7 @@ QImage ZelPageToImage(TZelZelFile& ZelFile, int Page, int Resolution)
                             int(std::lround(Sheet.height() * Resolution)), Resolution);
     TActualSize ActualSize(ZelFile);
     ZelFile.PlayPage(DC, Page);
-    return DC.Image();
+    return DC.TakeImage();
 }
 
 void ZelSavePageImage(TZelZelFile& ZelFile, int Page, int Resolution, const QString& FileName)
@@ -134,21 +223,18 @@ QStringList ZelConvertToPng(TZelZelFile& ZelFile, const QString& FileName, int R
 void ZelConvertToPdf(TZelZelFile& ZelFile, const QString& FileName, int FirstPage, int LastPage, int Resolution)
 {
     CheckPages(ZelFile, FirstPage, LastPage);
-    TPdfDeviceContext DC(FileName, Resolution);
-    TActualSize ActualSize(ZelFile);
-    DC.StartDoc(ZelFile.Description());
-    for (int Page = FirstPage; Page <= LastPage; ++Page) {
-        const QSizeF Sheet = PageSheet(ZelFile, Page);
-        const bool Landscape = Sheet.width() > Sheet.height();
-        const QSizeF Portrait = Landscape ? Sheet.transposed() : Sheet;
-        DC.SetPageLayout(QPageSize(Portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
-                         Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        DC.StartPage();
-        ZelFile.PlayPage(DC, Page);
-        DC.EndPage();
+    const int Parts = PdfPartCount(ZelFile, LastPage - FirstPage + 1);
+    if (Parts == 1) {
+        TPdfDeviceContext DC(FileName, Resolution);
+        PlayToPdf(ZelFile, DC, FirstPage, LastPage, FileName);
+        return;
     }
-    if (!DC.EndDoc())
-        throw EWriteError(QStringLiteral("The PDF file \"%1\" could not be completed").arg(FileName));
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Cannot create the PDF file \"%1\": %2").arg(FileName, File.errorString()));
+    const QByteArray Document = JoinPdfParts(PlayPdfParts(ZelFile, FirstPage, LastPage, Resolution, Parts, FileName));
+    if (File.write(Document) != Document.size() || !File.commit())
+        throw EWriteError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(FileName, File.errorString()));
 }
 
 } // namespace kiv

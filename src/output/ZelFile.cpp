@@ -113,6 +113,28 @@ std::string TZelZelFileObject::Key() const
     return std::string(Bytes.Data(), std::size_t(Bytes.Size()));
 }
 
+bool TZelZelFileObject::SameAs(const TZelZelFileObject& Other) const
+{
+    if (ObjectType != Other.ObjectType)
+        return false;
+    switch (ObjectType) {
+    case zotNone: return true;
+    case zotPen: return LogPen == Other.LogPen;
+    case zotBrush: return LogBrush == Other.LogBrush;
+    case zotFont: break;
+    }
+    const auto& Attributes = static_cast<const TZelLogFontAttributes&>(LogFont);
+    if (!(Attributes == static_cast<const TZelLogFontAttributes&>(Other.LogFont)))
+        return false;
+    for (std::size_t I = 0; I < LogFont.Name.size(); ++I) {
+        if (LogFont.Name[I] != Other.LogFont.Name[I])
+            return false;
+        if (LogFont.Name[I] == 0)
+            return true;
+    }
+    return true;
+}
+
 void TZelZelFileObject::Write(TZelByteWriter& W, bool AnsiFont) const
 {
     switch (ObjectType) {
@@ -279,21 +301,33 @@ void TZelZelFile::CheckStreamLimit() const
 // index finds the first equal entry.
 void TZelZelFile::SelectObject(const TZelZelFileObject& Object, int& Current)
 {
-    std::string Key = Object.Key();
-    const auto Found = FObjectIndex.find(Key);
-    int Index;
-    if (Found != FObjectIndex.end()) {
-        Index = Found->second;
-    } else {
-        if (FObjects.size() >= std::size_t(MaxObjects))
-            throw EWriteError(QStringLiteral("A page file holds at most %1 different fonts, pens and brushes")
-                                  .arg(MaxObjects));
-        FObjects.push_back(Object);
-        Index = int(FObjects.size()) - 1;
-        FObjectIndex.emplace(std::move(Key), Index);
-    }
+    // A report selects the same few objects again and again, mostly the current one.
+    const bool IsCurrent =
+        Current >= 0 && Current < int(FObjects.size()) && FObjects[std::size_t(Current)].SameAs(Object);
+    const int Index = IsCurrent ? Current : ObjectIndexOf(Object);
     WriteSelection(Index);
     Current = Index;
+}
+
+int TZelZelFile::ObjectIndexOf(const TZelZelFileObject& Object)
+{
+    // Small tables are searched directly; making a key costs more than a few compares.
+    constexpr std::size_t SmallTable = 16;
+    if (FObjects.size() <= SmallTable) {
+        for (std::size_t I = 0; I < FObjects.size(); ++I)
+            if (FObjects[I].SameAs(Object))
+                return int(I);
+    }
+    std::string Key = Object.Key();
+    if (const auto Found = FObjectIndex.find(Key); Found != FObjectIndex.end())
+        return Found->second;
+    if (FObjects.size() >= std::size_t(MaxObjects))
+        throw EWriteError(QStringLiteral("A page file holds at most %1 different fonts, pens and brushes")
+                              .arg(MaxObjects));
+    FObjects.push_back(Object);
+    const int Index = int(FObjects.size()) - 1;
+    FObjectIndex.emplace(std::move(Key), Index);
+    return Index;
 }
 
 void TZelZelFile::WriteSelection(int Index)
@@ -896,6 +930,11 @@ void ZelAddRecordType(qint16 RecordType, TZelRecordPrintEvent RecordPrintEvent)
 void ZelRemoveRecordType(qint16 RecordType)
 {
     std::erase_if(RecordHandlers(), [&](const TRecordHandler& H) { return H.RecordType == RecordType; });
+}
+
+bool ZelHasRecordTypes()
+{
+    return !RecordHandlers().empty();
 }
 
 /// Page-file pixels to device pixels: the device's resolution times the zoom over the

@@ -32,6 +32,8 @@ using TZelRecordPrintEvent = std::function<void(TDeviceContext& DC, TZelZelFile&
 void ZelAddRecordType(qint16 RecordType, TZelRecordPrintEvent RecordPrintEvent);
 /// Removes every handler of the code.
 void ZelRemoveRecordType(qint16 RecordType);
+/// Whether any handler is registered.
+bool ZelHasRecordTypes();
 
 /// Kind of an object-table entry in memory (the file uses TZelObjectKindCode).
 enum TZelZelFileObjectTypes : quint8 { zotNone = 0, zotBrush = 1, zotFont = 2, zotPen = 3 };
@@ -51,6 +53,8 @@ struct TZelZelFileObject {
     /// equal when their records are; fonts compare their first 18 bytes and their face
     /// names (case-sensitive), not the bytes after the name's terminator.
     std::string Key() const;
+    /// Whether the two are equal in the sense of Key, without making keys.
+    bool SameAs(const TZelZelFileObject& Other) const;
 
     /// Appends the kind code and the body; an entry of kind zotNone writes nothing.
     /// AnsiFont writes the 50-byte font record of files below version 5.0.
@@ -341,6 +345,8 @@ private:
     HGDIOBJ RealizeObject(int Index, const TPlayScale& Scale);
     void DeleteObjects(TDeviceContext* DC);
     void SelectObject(const TZelZelFileObject& Object, int& Current);
+    /// The index of the entry equal to Object, which is added when there is none.
+    int ObjectIndexOf(const TZelZelFileObject& Object);
     void WriteSelection(int Index);
     void StartPageRecords();
     void CheckStreamLimit() const;

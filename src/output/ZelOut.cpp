@@ -432,6 +432,20 @@ void TZelOutput::SetDestination(TZelDestination Value)
     FZelCanvas.SetDestination(Value);
 }
 
+void TZelOutput::SetDrawingDestination(TZelDestination Value)
+{
+    if (Value != zdNoWhere && Value != FDestination)
+        throw EInvalidOperation(QStringLiteral("The canvas can only draw nowhere or to the output's destination"));
+    FZelCanvas.SetDestination(Value);
+}
+
+std::unique_ptr<TZelZelFile> TZelOutput::TakeZelFile()
+{
+    if (FRunning)
+        return nullptr;
+    return std::move(FZelFile);
+}
+
 TDeviceContext* TZelOutput::Handle() const
 {
     return FDestination == zdPrinter ? FPrinter.Handle() : nullptr;
@@ -596,6 +610,24 @@ void TZelOutput::DeliverPreview()
     else if (const TPreviewReceiver& Receiver = PreviewReceiver())
         Receiver(std::move(FZelFile));
     // Without a window or a receiver the output keeps the page file.
+}
+
+void TZelOutput::Discard()
+{
+    if (!FRunning)
+        return;
+    if (FZelFile)
+        FZelFile->SetCreateFile(false);
+    if (FDestination == zdPreview) {
+        FZelCanvas.SetHandle(nullptr);
+        FRunning = false;
+        FZelFile.reset();
+        if (FZelViewer)
+            FZelViewer->FinishGenerating(nullptr);
+        return;
+    }
+    Abort();
+    FZelFile.reset();
 }
 
 void TZelOutput::Abort()

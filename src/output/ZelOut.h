@@ -187,6 +187,10 @@ public:
     const QString& ExceptionText() const { return FExceptionText; }
     TZelDestination Destination() const { return FDestination; }
     void SetDestination(TZelDestination Value);
+    /// Where the canvas draws within the running document: zdNoWhere holds drawing
+    /// back (pages a run lays out but does not print), the output's Destination
+    /// resumes it. Any other value raises EInvalidOperation.
+    void SetDrawingDestination(TZelDestination Value);
     TZelCanvas& ZelCanvas() { return FZelCanvas; }
     /// The printer's device context on the printer destination, else null.
     TDeviceContext* Handle() const;
@@ -196,6 +200,9 @@ public:
     /// The page file being recorded; null when there is none or a preview window has
     /// taken it.
     TZelZelFile* ZelFile() const { return FZelFile.get(); }
+    /// Hands the page file over once its document has ended; null when there is none
+    /// or a document is still running.
+    std::unique_ptr<TZelZelFile> TakeZelFile();
     /// The preview window of the zdPreview destination; owned by the application.
     TPreviewWindow* ZelViewer() const { return FZelViewer; }
     /// Resolution of the coordinates callers draw with.
@@ -234,6 +241,10 @@ public:
     /// Abandons the document once: the print job is aborted; a page file is completed
     /// as far as it got, as EndDoc does. Nothing when no document runs.
     void Abort();
+    /// Abandons the document and drops what it recorded: the print job is aborted, no
+    /// file is written, nothing goes to the preview receiver, and a preview window
+    /// gets a null page file. Nothing when no document runs.
+    void Discard();
     /// Sets the printer's device context up for the next page: resolution, mapping,
     /// print offset and unprintable margins, so that (0, 0) is the sheet's corner.
     void FixupPage();

@@ -47,33 +47,45 @@ void RecordPages(TZelZelFile& File, const std::vector<int>& Orientations)
     File.EndDoc();
 }
 
+// The tool's output; the tool must neither fail nor complain about the file.
 QString RunTool(const QString& Program, const QStringList& Arguments)
 {
     QProcess P;
     P.start(Program, Arguments);
     EXPECT_TRUE(P.waitForFinished(30000)) << Program.toStdString();
-    EXPECT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
+    EXPECT_EQ(P.exitCode(), 0);
+    EXPECT_EQ(P.readAllStandardError(), QByteArray()) << Program.toStdString();
     return QString::fromUtf8(P.readAllStandardOutput());
 }
 
-TEST(ZelConvert, PdfHasEveryPageOnItsSheetWithSelectableTextInOrder)
+// Short documents are written by one PDF writer; long ones in parts on several
+// threads, joined into one file, which must read the same.
+class PdfConversion : public ::testing::TestWithParam<int> {};
+
+TEST_P(PdfConversion, HasEveryPageOnItsSheetWithSelectableTextInOrder)
 {
+    const int Pages = GetParam();
     QTemporaryDir Dir;
     TZelZelFile File;
-    RecordPages(File, {Portrait, Landscape, Portrait});
+    std::vector<int> Orientations;
+    for (int Page = 1; Page <= Pages; ++Page)
+        Orientations.push_back(Page % 2 == 0 || Page % 7 == 0 ? Landscape : Portrait);
+    RecordPages(File, Orientations);
     const QString Pdf = Dir.filePath(QStringLiteral("report.pdf"));
-    ZelConvertToPdf(File, Pdf, 1, 3);
+    ZelConvertToPdf(File, Pdf, 1, Pages);
 
     const QString Info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                         QStringLiteral("3"), Pdf});
-    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << Info.toStdString();
-    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+612 x 792 pts"))));
-    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+792 x 612 pts"))));
-    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Page\\s+3 size:\\s+612 x 792 pts"))));
+                                                         QString::number(Pages), Pdf});
+    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(Pages)))) << Info.toStdString();
+    for (int Page = 1; Page <= Pages; ++Page) {
+        const QString Size = Orientations[std::size_t(Page - 1)] == Landscape ? QStringLiteral("792 x 612") : QStringLiteral("612 x 792");
+        EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+%2 pts").arg(Page).arg(Size))))
+            << "page " << Page;
+    }
 
     const QString Text = RunTool(QStringLiteral("pdftotext"), {Pdf, QStringLiteral("-")});
     qsizetype At = 0;
-    for (int Page = 1; Page <= 3; ++Page) {
+    for (int Page = 1; Page <= Pages; ++Page) {
         for (int Line = 1; Line <= 3; ++Line) {
             const QString Expected = QStringLiteral("Page%1Line%2").arg(Page).arg(Line);
             const qsizetype Found = Text.indexOf(Expected, At);
@@ -82,10 +94,27 @@ TEST(ZelConvert, PdfHasEveryPageOnItsSheetWithSelectableTextInOrder)
         }
     }
     // Only what was asked for is written, and nothing is left beside the file.
-    ZelConvertToPdf(File, Pdf, 2, 2);
-    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {Pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    ZelConvertToPdf(File, Pdf, 2, Pages - 1);
+    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {Pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(Pages - 2))));
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {Pdf, QStringLiteral("-")}).contains(QStringLiteral("Page2Line1")));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")});
+
+    // A broken record on a late page fails the whole conversion, wherever it is
+    // drawn, and writes nothing.
+    QByteArray Saved = testing::SaveBytes(File);
+    const QString Broken = QStringLiteral("Page%1Line2").arg(Pages - 1);
+    const qsizetype Record = Saved.indexOf(QByteArray(reinterpret_cast<const char*>(Broken.utf16()), Broken.size() * 2));
+    ASSERT_GT(Record, 4);
+    testing::PatchLongInt(Saved, int(Record - 4), 0x7FFFFFF0);
+    TZelZelFile Damaged;
+    testing::LoadBytes(Damaged, Saved);
+    const QString Other = Dir.filePath(QStringLiteral("damaged.pdf"));
+    EXPECT_THROW(ZelConvertToPdf(Damaged, Other, 1, Pages), EReadError);
+    EXPECT_THROW(ZelConvertToPdf(File, Dir.filePath(QStringLiteral("missing/x.pdf")), 1, Pages), EFCreateError);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")});
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, PdfConversion, ::testing::Values(3, 90));
 
 TEST(ZelConvert, PngFilesHoldEachPageAtTheResolutionAsked)
 {

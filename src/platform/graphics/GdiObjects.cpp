@@ -2,6 +2,7 @@
 #include "platform/graphics/GdiObjectTable.h"
 
 #include <array>
+#include <mutex>
 #include <unordered_map>
 
 namespace kiv {
@@ -65,8 +66,11 @@ public:
                 Object->Stock = true;
     }
 
+    // Pages may be played on several threads at once (PDF parts), each realising its
+    // own objects; the objects themselves are immutable.
     HGDIOBJ Add(std::shared_ptr<TGdiObject> Object)
     {
+        const std::lock_guard Lock(FMutex);
         HGDIOBJ Handle = FNext++;
         FObjects.emplace(Handle, std::move(Object));
         return Handle;
@@ -76,6 +80,7 @@ public:
     {
         if (Handle >= 1 && Handle <= HGDIOBJ(StockCount))
             return FStock[Handle - 1];
+        const std::lock_guard Lock(FMutex);
         auto It = FObjects.find(Handle);
         return It == FObjects.end() ? nullptr : It->second;
     }
@@ -87,12 +92,17 @@ public:
         return HGDIOBJ(Index + 1);
     }
 
-    bool Remove(HGDIOBJ Handle) { return FObjects.erase(Handle) > 0; }
+    bool Remove(HGDIOBJ Handle)
+    {
+        const std::lock_guard Lock(FMutex);
+        return FObjects.erase(Handle) > 0;
+    }
 
 private:
     std::array<std::shared_ptr<TGdiObject>, StockCount> FStock;
     std::unordered_map<HGDIOBJ, std::shared_ptr<const TGdiObject>> FObjects;
     HGDIOBJ FNext = FirstMadeHandle;
+    mutable std::mutex FMutex;
 };
 
 TGdiObjectTable& Table()

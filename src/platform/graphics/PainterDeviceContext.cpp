@@ -1,6 +1,8 @@
 #include "platform/graphics/PainterDeviceContext.h"
+#include "platform/graphics/DeviceContextGlyphs.h"
 #include "platform/graphics/GdiObjectTable.h"
 
+#include <QCoreApplication>
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,11 +53,20 @@ struct TPainterDeviceContext::TDevicePen {
     unsigned Style = PS_SOLID;
 };
 
+/// What a realised font depends on.
+struct TPainterDeviceContext::TFontKey {
+    LOGFONTW Log;
+    double ScaleX;
+    double ScaleY;
+    bool PixelExact;
+    int LogPixelsY;   // the default height is 12 points on the device
+
+    friend bool operator==(const TFontKey&, const TFontKey&) = default;
+};
+
 /// The selected font realised for the current mapping, with its metrics in device pixels.
 struct TPainterDeviceContext::TRealFont {
-    TRealFont(std::shared_ptr<const TGdiObject> Source, double ScaleX, double ScaleY,
-              const QFont& Font)
-        : Source(std::move(Source)), ScaleX(ScaleX), ScaleY(ScaleY), Font(Font), Metrics(Font)
+    TRealFont(const TFontKey& Key, const QFont& Font) : Key(Key), Font(Font), Metrics(Font)
     {
         Ascent = int(std::lround(Metrics.ascent()));
         Height = int(std::lround(Metrics.ascent() + Metrics.descent()));
@@ -100,11 +112,7 @@ struct TPainterDeviceContext::TRealFont {
         };
         if (!std::all_of(Text.begin(), Text.end(), IsSimple))
             return {};
-        if (!RawMade) {
-            Raw = QRawFont::fromFont(Font);
-            RawMade = true;
-        }
-        if (!Raw.isValid())
+        if (!RawFont().isValid())
             return {};
         const QList<quint32> Glyphs = Raw.glyphIndexesForString(Text);
         if (Glyphs.size() != Text.size() || Glyphs.contains(0u))
@@ -122,6 +130,23 @@ struct TPainterDeviceContext::TRealFont {
         Run.setGlyphIndexes(Glyphs);
         Run.setPositions(Positions);
         return {int(std::lround(X)), {Run}};
+    }
+
+    const QRawFont& RawFont() const
+    {
+        if (!RawMade) {
+            Raw = QRawFont::fromFont(Font);
+            RawMade = true;
+        }
+        return Raw;
+    }
+
+    /// The glyphs of the font as a raster device without antialiasing draws them.
+    TGlyphMasks& GlyphMasks() const
+    {
+        if (!Masks)
+            Masks = std::make_unique<TGlyphMasks>(RawFont());
+        return *Masks;
     }
 
     /// Any text, shaped by Qt's text layout with font fallback.
@@ -152,9 +177,7 @@ struct TPainterDeviceContext::TRealFont {
         return Result;
     }
 
-    std::shared_ptr<const TGdiObject> Source;
-    double ScaleX;
-    double ScaleY;
+    TFontKey Key;
     QFont Font;
     QFontMetricsF Metrics;
     int Ascent;
@@ -167,6 +190,45 @@ struct TPainterDeviceContext::TRealFont {
     mutable QHash<QString, TShaped> Shaped;
     mutable QRawFont Raw;
     mutable bool RawMade = false;
+    mutable std::unique_ptr<TGlyphMasks> Masks;
+};
+
+/// Realised fonts shared by the device contexts of a thread, so that a page played on
+/// a new device (an image per page) finds its fonts realised, its texts shaped and its
+/// glyphs rendered. Fonts belong to the thread that made them, as Qt's own do.
+class TPainterDeviceContext::TThreadFonts {
+public:
+    static TThreadFonts& Instance()
+    {
+        thread_local TThreadFonts Fonts;
+        return Fonts;
+    }
+
+    std::shared_ptr<TRealFont> Find(const TFontKey& Key) const
+    {
+        const auto It = std::find_if(FFonts.begin(), FFonts.end(), [&](const auto& F) { return F->Key == Key; });
+        return It == FFonts.end() ? nullptr : *It;
+    }
+
+    void Add(std::shared_ptr<TRealFont> Font)
+    {
+        constexpr std::size_t MaxFonts = 64;
+        if (FFonts.size() == MaxFonts)
+            FFonts.erase(FFonts.begin());
+        FFonts.push_back(std::move(Font));
+    }
+
+private:
+    TThreadFonts()
+    {
+        // The main thread's fonts go with the application, while Qt's font engines
+        // still exist.
+        const QCoreApplication* App = QCoreApplication::instance();
+        if (App && App->thread() == QThread::currentThread())
+            qAddPostRoutine([] { Instance().FFonts.clear(); });
+    }
+
+    std::vector<std::shared_ptr<TRealFont>> FFonts;
 };
 
 namespace {
@@ -351,6 +413,7 @@ void TPainterDeviceContext::BeginPaint(QPaintDevice* Device)
         FPainter.reset();
         return;
     }
+    FImage = FPixelExact && Device->devType() == QInternal::Image ? static_cast<QImage*>(Device) : nullptr;
     FPainter->setRenderHint(QPainter::Antialiasing, !FPixelExact);
     FPainter->setRenderHint(QPainter::TextAntialiasing, !FPixelExact);
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -365,6 +428,7 @@ void TPainterDeviceContext::EndPaint()
         FPainter->end();
         FPainter.reset();
     }
+    FImage = nullptr;
 }
 
 // --- capabilities ---------------------------------------------------------------------
@@ -671,12 +735,20 @@ const TPainterDeviceContext::TRealFont& TPainterDeviceContext::Font() const
 {
     const double SX = ScaleX();
     const double SY = ScaleY();
+    const TFontKey Key{FState->Font->Font, SX, SY, FPixelExact, FCaps.LogPixelsY};
     // Pages switch between a handful of fonts; each is realised once.
     for (const auto& Real : FRealFonts)
-        if (Real->Source == FState->Font && Real->ScaleX == SX && Real->ScaleY == SY)
+        if (Real->Key == Key)
             return *Real;
+    constexpr std::size_t MaxRealFonts = 16;
+    if (FRealFonts.size() == MaxRealFonts)
+        FRealFonts.erase(FRealFonts.begin());
+    if (auto Known = TThreadFonts::Instance().Find(Key)) {
+        FRealFonts.push_back(std::move(Known));
+        return *FRealFonts.back();
+    }
 
-    const LOGFONTW& Log = FState->Font->Font;
+    const LOGFONTW& Log = Key.Log;
     QFont Font(FaceName(Log));
     Font.setHintingPreference(QFont::PreferNoHinting);
     Font.setKerning(false);
@@ -708,10 +780,9 @@ const TPainterDeviceContext::TRealFont& TPainterDeviceContext::Font() const
         if (Natural > 0)
             Font.setStretch(std::clamp(int(std::lround(100 * std::abs(Log.lfWidth) * SX / Natural)), 1, 4000));
     }
-    constexpr std::size_t MaxRealFonts = 16;
-    if (FRealFonts.size() == MaxRealFonts)
-        FRealFonts.erase(FRealFonts.begin());
-    FRealFonts.push_back(std::make_unique<TRealFont>(FState->Font, SX, SY, Font));
+    auto Real = std::make_shared<TRealFont>(Key, Font);
+    TThreadFonts::Instance().Add(Real);
+    FRealFonts.push_back(std::move(Real));
     return *FRealFonts.back();
 }
 
@@ -1227,8 +1298,17 @@ bool TPainterDeviceContext::DrawText(int X, int Y, unsigned Options, const TRect
             if (FState->BkMode == OPAQUE)
                 FPainter->fillRect(QRect(X0, Y0 - F.Ascent, Width, F.Height), ToQColor(FState->BkColor));
             FPainter->setPen(TextColor);
+            // Straight into the image where the glyphs allow it, with the same pixels.
+            const bool Direct = FImage && !Rotated && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver;
+            QRect TextClip;
+            if (Direct) {
+                const TRect Region = Clipped ? (FState->Clipped ? Intersect(FState->Clip, DeviceRect) : DeviceRect)
+                                             : FState->Clip;
+                TextClip = Clipped || FState->Clipped ? ToQRect(Region) : FImage->rect();
+            }
             for (const QGlyphRun& Run : Shaped.Runs)
-                FPainter->drawGlyphRun(QPointF(X0, Y0), Run);
+                if (!Direct || !F.GlyphMasks().Draw(*FImage, TextClip, QPoint(X0, Y0), Run, TextColor.rgb()))
+                    FPainter->drawGlyphRun(QPointF(X0, Y0), Run);
             // Qt misplaces the decorations of glyph runs under a translation, so the
             // lines are drawn here, from the font's own positions.
             const int Thickness = std::max(1, int(std::lround(F.Metrics.lineWidth())));

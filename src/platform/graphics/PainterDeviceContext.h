@@ -8,6 +8,7 @@
 #include <vector>
 
 class QBrush;
+class QImage;
 class QPaintDevice;
 class QPainter;
 class QPainterPath;
@@ -149,7 +150,9 @@ protected:
 private:
     struct TState;
     struct TDevicePen;
+    struct TFontKey;
     struct TRealFont;
+    class TThreadFonts;
 
     template <typename... Args>
     void Log(const char* Call, const Args&... Arguments);
@@ -184,8 +187,9 @@ private:
     std::unique_ptr<TState> FState;
     std::vector<TState> FSaved;
     std::unique_ptr<QPainter> FPainter;
+    QImage* FImage = nullptr;   // the device, when it is an image drawn pixel-exact
     QStringList* FLog = nullptr;
-    mutable std::vector<std::unique_ptr<TRealFont>> FRealFonts;
+    mutable std::vector<std::shared_ptr<TRealFont>> FRealFonts;
     // The clip last given to the painter.
     bool FPainterClipKnown = false;
     bool FPainterClipped = false;

@@ -50,6 +50,12 @@ TPdfDeviceContext::TPdfDeviceContext(QString FileName, int Resolution)
     SetCaps(SheetCaps(FLayout, FResolution));
 }
 
+TPdfDeviceContext::TPdfDeviceContext(QIODevice& Target, int Resolution)
+    : TPdfDeviceContext(QStringLiteral("(stream)"), Resolution)
+{
+    FTarget = &Target;
+}
+
 TPdfDeviceContext::~TPdfDeviceContext()
 {
     Discard();
@@ -64,13 +70,15 @@ void TPdfDeviceContext::SetPageLayout(const QPageSize& Size, QPageLayout::Orient
 
 bool TPdfDeviceContext::DoStartDoc(const QString& Title)
 {
-    if (FFile)
+    if (FWriter)
         return false;
-    auto File = std::make_unique<QSaveFile>(FFileName);
-    if (!File->open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create the PDF file \"%1\": %2").arg(FFileName, File->errorString()));
-    FFile = std::move(File);
-    FWriter = std::make_unique<QPdfWriter>(FFile.get());
+    if (!FTarget) {
+        auto File = std::make_unique<QSaveFile>(FFileName);
+        if (!File->open(QIODevice::WriteOnly))
+            throw EFCreateError(QStringLiteral("Cannot create the PDF file \"%1\": %2").arg(FFileName, File->errorString()));
+        FFile = std::move(File);
+    }
+    FWriter = std::make_unique<QPdfWriter>(FTarget ? FTarget : FFile.get());
     FWriter->setResolution(FResolution);
     FWriter->setTitle(Title);
     FWriter->setCreator(QStringLiteral("Kiv Report"));
@@ -122,6 +130,8 @@ bool TPdfDeviceContext::DoEndDoc()
     }
     EndPaint();
     FWriter.reset();
+    if (!FFile)
+        return true;
     const bool Written = FFile->commit();
     const QString Error = FFile->errorString();
     FFile.reset();

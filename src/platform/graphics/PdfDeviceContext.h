@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <memory>
 
+class QIODevice;
 class QPdfWriter;
 class QSaveFile;
 
@@ -18,6 +19,9 @@ class TPdfDeviceContext : public TPainterDeviceContext {
 public:
     /// Resolution in pixels per inch, 72 to 4800.
     explicit TPdfDeviceContext(QString FileName, int Resolution = 600);
+    /// Writes the document into Target (open for writing), which must outlive the
+    /// document; what an abandoned document has written stays there.
+    explicit TPdfDeviceContext(QIODevice& Target, int Resolution = 600);
     /// An unfinished document is abandoned; no file is left behind.
     ~TPdfDeviceContext() override;
 
@@ -43,6 +47,7 @@ private:
     void Discard();
 
     QString FFileName;
+    QIODevice* FTarget = nullptr;   // instead of the file
     int FResolution;
     QPageLayout FLayout;
     std::unique_ptr<QSaveFile> FFile;

@@ -40,8 +40,17 @@ TRasterDeviceContext::~TRasterDeviceContext()
     EndPaint();
 }
 
+QImage TRasterDeviceContext::TakeImage()
+{
+    // While a painter is active on it, any copy of the image would be a deep one.
+    EndPaint();
+    return std::exchange(FImage, QImage());
+}
+
 void TRasterDeviceContext::Clear(COLORREF Color)
 {
+    if (FImage.isNull())
+        return;   // handed over
     EndPaint();
     FImage.fill(QColor(GetRValue(Color), GetGValue(Color), GetBValue(Color)));
     BeginPaint(&FImage);

@@ -16,6 +16,9 @@ public:
 
     /// The image drawn so far.
     const QImage& Image() const { return FImage; }
+    /// Ends drawing and hands the image over without copying it. The device keeps its
+    /// state but draws nothing afterwards (Clear too); Image() is then a null image.
+    QImage TakeImage();
     /// Paints the whole image in one colour, whatever the clip region.
     void Clear(COLORREF Color);
 

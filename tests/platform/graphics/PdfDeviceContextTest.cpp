@@ -1,24 +1,29 @@
 #include "platform/graphics/PdfDeviceContext.h"
+#include "platform/graphics/PdfJoin.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace kiv;
 
 namespace {
 
+// The tool's output; the tool must neither fail nor complain about the file.
 QString RunTool(const QString& Program, const QStringList& Arguments)
 {
     QProcess P;
     P.start(Program, Arguments);
     EXPECT_TRUE(P.waitForFinished(30000)) << Program.toStdString();
-    EXPECT_EQ(P.exitCode(), 0) << Program.toStdString() << ": " << P.readAllStandardError().toStdString();
+    EXPECT_EQ(P.exitCode(), 0) << Program.toStdString();
+    EXPECT_EQ(P.readAllStandardError(), QByteArray()) << Program.toStdString();
     return QString::fromUtf8(P.readAllStandardOutput());
 }
 
@@ -32,6 +37,43 @@ void DrawText(TDeviceContext& DC, int Height, const QString& Text)
     DC.TextOut(300, 300, Text);
     DC.SelectObject(GetStockObject(SYSTEM_FONT));
     DeleteObject(F);
+}
+
+struct TPartPage {
+    QPageSize::PageSizeId Size;
+    QPageLayout::Orientation Orientation;
+    QStringList Faces;   // one line of text in each
+    QString Text;
+};
+
+// A document of its own per part, as a worker thread writes it.
+QByteArray WritePart(const QString& Title, const std::vector<TPartPage>& Pages)
+{
+    QByteArray Bytes;
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::WriteOnly);
+    TPdfDeviceContext DC(Buffer, 300);
+    EXPECT_TRUE(DC.StartDoc(Title));
+    for (const TPartPage& Page : Pages) {
+        DC.SetPageLayout(QPageSize(Page.Size), Page.Orientation);
+        DC.StartPage();
+        int Y = 300;
+        for (const QString& Face : Page.Faces) {
+            LOGFONTW Font;
+            Font.lfHeight = -60;
+            SetFaceName(Font, Face);
+            const HFONT F = CreateFontIndirect(Font);
+            DC.SelectObject(F);
+            DC.TextOut(300, Y, Page.Text + QLatin1Char(' ') + Face);
+            DC.SelectObject(GetStockObject(SYSTEM_FONT));
+            DeleteObject(F);
+            Y += 200;
+        }
+        DC.Rectangle(100, 100, 900, 200);
+        DC.EndPage();
+    }
+    EXPECT_TRUE(DC.EndDoc());
+    return Bytes;
 }
 
 } // namespace
@@ -115,4 +157,77 @@ TEST(PdfDeviceContext, ReportsWhatCannotBeDone)
     TPdfDeviceContext DC("/nonexistent-folder/x.pdf");
     EXPECT_THROW(DC.StartDoc("x"), EFCreateError);
     EXPECT_FALSE(DC.StartPage());
+}
+
+TEST(PdfJoin, JoinsPartsIntoOneDocumentWithEveryPageAndFont)
+{
+    const QString Sans = QStringLiteral("Liberation Sans");
+    const QString Serif = QStringLiteral("Liberation Serif");
+    const std::vector<QByteArray> Parts{
+        WritePart(QStringLiteral("Joined"), {{QPageSize::A4, QPageLayout::Portrait, {Sans}, QStringLiteral("Alpha1")},
+                                             {QPageSize::A4, QPageLayout::Portrait, {Sans}, QStringLiteral("Alpha2")}}),
+        WritePart(QStringLiteral("Second"), {{QPageSize::A4, QPageLayout::Landscape, {Serif, Sans}, QStringLiteral("Beta1")}}),
+        // Built like the first, so its objects have the same numbers before joining.
+        WritePart(QStringLiteral("Third"), {{QPageSize::Letter, QPageLayout::Portrait, {Sans}, QStringLiteral("Gamma1")},
+                                            {QPageSize::Letter, QPageLayout::Landscape, {Sans}, QStringLiteral("Gamma2")}}),
+    };
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("joined.pdf"));
+    const QByteArray Joined = JoinPdfParts(Parts);
+    {
+        QFile File(Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Joined);
+    }
+
+    const QString Info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("5"), Name});
+    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\b")))) << Info.toStdString();
+    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Title:\\s+Joined\\n"))));
+    const char* Sizes[] = {"595(\\.\\d+)? x 84[12]", "595(\\.\\d+)? x 84[12]", "84[12](\\.\\d+)? x 595", "612 x 792", "792 x 612"};
+    for (int Page = 1; Page <= 5; ++Page)
+        EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+%2").arg(Page).arg(QLatin1String(Sizes[Page - 1])))))
+            << "page " << Page << "\n" << Info.toStdString();
+
+    // Each page shows its own part's text.
+    const QStringList Texts{QStringLiteral("Alpha1 ") + Sans, QStringLiteral("Alpha2 ") + Sans,
+                            QStringLiteral("Beta1 ") + Serif, QStringLiteral("Gamma1 ") + Sans, QStringLiteral("Gamma2 ") + Sans};
+    for (int Page = 1; Page <= 5; ++Page) {
+        const QString Text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(Page), QStringLiteral("-l"),
+                                                                  QString::number(Page), Name, QStringLiteral("-")});
+        EXPECT_TRUE(Text.contains(Texts[Page - 1])) << "page " << Page << ": " << Text.toStdString();
+    }
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"), QStringLiteral("3"), Name,
+                                                      QStringLiteral("-")})
+                    .contains(QStringLiteral("Beta1 ") + Sans));
+
+    // Every part's fonts are embedded as objects of their own, each subset under a
+    // name of its own.
+    const QStringList Fonts = RunTool(QStringLiteral("pdffonts"), {Name}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(Fonts.size(), 4) << Fonts.join(QLatin1Char('\n')).toStdString();
+    QSet<QString> Objects;
+    const QRegularExpression Embedded(QStringLiteral("Identity-H\\s+yes\\s+\\w+\\s+\\w+\\s+(\\d+)\\s+0$"));
+    for (const QString& Line : Fonts) {
+        const QRegularExpressionMatch Match = Embedded.match(Line);
+        EXPECT_TRUE(Match.hasMatch()) << Line.toStdString();
+        Objects.insert(Match.captured(1));
+    }
+    EXPECT_EQ(Objects.size(), 4);
+    QSet<QString> Subsets;
+    for (const QRegularExpressionMatch& Match : QRegularExpression(QStringLiteral("/FontName (/\\S+)")).globalMatch(QString::fromLatin1(Joined)))
+        Subsets.insert(Match.captured(1));
+    EXPECT_EQ(Subsets.size(), 4) << QStringList(Subsets.begin(), Subsets.end()).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(PdfJoin, RefusesWhatItCannotRead)
+{
+    const QByteArray Good = WritePart(QStringLiteral("x"), {{QPageSize::A4, QPageLayout::Portrait, {QStringLiteral("Liberation Sans")}, QStringLiteral("x")}});
+    QByteArray WrongOffset = Good;
+    const qsizetype Start = WrongOffset.lastIndexOf("startxref");
+    WrongOffset = WrongOffset.left(Start) + "startxref\n5\n%%EOF\n";
+    QByteArray BrokenTable = Good;
+    BrokenTable.replace(" 00000 n", " 00000 q");
+    const QByteArray Cases[] = {QByteArray(), QByteArray("not a PDF"), Good.left(Good.size() / 2), WrongOffset, BrokenTable};
+    for (const QByteArray& Bad : Cases)
+        EXPECT_THROW(JoinPdfParts({Good, Bad}), EReadError) << Bad.left(40).toStdString();
+    EXPECT_THROW(JoinPdfParts({}), EReadError);
 }

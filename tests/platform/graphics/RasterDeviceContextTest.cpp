@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <functional>
 #include <limits>
 
@@ -114,6 +116,23 @@ TEST(RasterDeviceContext, RefusesImpossibleSizes)
     EXPECT_THROW(TRasterDeviceContext(0, 10), ERangeError);
     EXPECT_THROW(TRasterDeviceContext(10, 100000), ERangeError);
     EXPECT_THROW(TRasterDeviceContext(10, 10, 0), ERangeError);
+}
+
+TEST(RasterDeviceContext, TakeImageHandsOverTheDrawnPixelsWithoutACopy)
+{
+    TRasterDeviceContext DC(40, 30);
+    const TRect Box{5, 5, 15, 12};
+    DC.FillRect(Box, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    const uchar* Pixels = DC.Image().constBits();
+    const QImage Taken = DC.TakeImage();
+    EXPECT_EQ(Taken.constBits(), Pixels);
+    EXPECT_EQ(Count(Taken, qRgb(0, 0, 0)), Box.Width() * Box.Height());
+    EXPECT_TRUE(DC.Image().isNull());
+    // The device goes on keeping its state and draws nowhere.
+    EXPECT_TRUE(DC.FillRect(Box, HBRUSH(GetStockObject(WHITE_BRUSH))));
+    DC.Clear(RGB(255, 255, 255));
+    EXPECT_TRUE(DC.TextOut(1, 1, "x"));
+    EXPECT_EQ(Count(Taken, qRgb(0, 0, 0)), Box.Width() * Box.Height());
 }
 
 TEST(RasterDeviceContext, FillRectExcludesRightAndBottom)
@@ -452,6 +471,82 @@ INSTANTIATE_TEST_SUITE_P(
                       TAlignCase{TA_RIGHT | TA_BASELINE, "RightBaseline"}, TAlignCase{TA_RIGHT | TA_BOTTOM, "RightBottom"},
                       TAlignCase{TA_CENTER | TA_TOP, "CenterTop"}, TAlignCase{TA_CENTER | TA_BASELINE, "CenterBaseline"},
                       TAlignCase{TA_CENTER | TA_BOTTOM, "CenterBottom"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Text is written into the image without QPainter where it can be; the pixels must be
+// those QPainter draws for the same glyphs at the same positions.
+struct TGlyphCase {
+    const char* Name;
+    const char* Face;
+    int Height;
+    int Weight;
+    bool Italic;
+    const char* Text;
+};
+
+class TextPixels : public ::testing::TestWithParam<TGlyphCase> {};
+
+TEST_P(TextPixels, AreTheOnesQPainterDraws)
+{
+    const TGlyphCase& Case = GetParam();
+    LOGFONTW Log = Font(Case.Face, Case.Height);
+    Log.lfWeight = Case.Weight;
+    Log.lfItalic = Case.Italic;
+    const QString Text = QString::fromUtf8(Case.Text);
+    constexpr COLORREF Color = RGB(20, 90, 200);
+    const TRect Cut{40, 0, 260, 400};     // through glyphs, for ETO_CLIPPED
+    const TRect Region{0, 30, 500, 380};  // the device's clip region
+
+    TRasterDeviceContext DC(500, 400);
+    TRasterDeviceContext Reference(500, 400);
+    TObjects Objects(DC);
+    TObjects RefObjects(Reference);
+    Objects.Select(CreateFontIndirect(Log));
+    RefObjects.Select(CreateFontIndirect(Log));
+    DC.SetBkMode(TRANSPARENT);
+    DC.SetTextColor(Color);
+    DC.SetTextAlign(TA_LEFT | TA_BASELINE);
+    DC.IntersectClipRect(Region.Left, Region.Top, Region.Right, Region.Bottom);
+    Reference.IntersectClipRect(Region.Left, Region.Top, Region.Right, Region.Bottom);
+
+    // The glyphs as the device places them: one per character at its advance.
+    const QRawFont Raw = QRawFont::fromFont(DC.RealizedFont());
+    QGlyphRun Run;
+    Run.setRawFont(Raw);
+    Run.setGlyphIndexes(Raw.glyphIndexesForString(Text));
+    QList<QPointF> Positions;
+    double Advance = 0;
+    for (const QPointF& Step : Raw.advancesForGlyphIndexes(Run.glyphIndexes(), QRawFont::SeparateAdvances)) {
+        Positions << QPointF(Advance, 0);
+        Advance += Step.x();
+    }
+    Run.setPositions(Positions);
+
+    // Lines starting left of the image, inside it, cut by the clip region and by the
+    // text's own rectangle.
+    const int Step = std::max(8, Case.Height < 0 ? -Case.Height : Case.Height);
+    const TPoint Starts[] = {{-31, 40 + Step}, {3, 40 + 2 * Step}, {17, 28 + Step / 3}, {30, 40 + 3 * Step}};
+    for (const TPoint& P : Starts)
+        DC.TextOut(P.X, P.Y, Text);
+    DC.ExtTextOut(5, 40 + 4 * Step, ETO_CLIPPED, &Cut, Text);
+    Reference.PaintWith([&](QPainter& Painter) {
+        Painter.setPen(QColor(Rgb(Color)));
+        for (const TPoint& P : Starts)
+            Painter.drawGlyphRun(QPointF(P.X, P.Y), Run);
+        Painter.setClipRect(QRect(Cut.Left, Cut.Top, Cut.Width(), Cut.Height()), Qt::IntersectClip);
+        Painter.drawGlyphRun(QPointF(5, 40 + 4 * Step), Run);
+    });
+
+    EXPECT_GT(Count(DC.Image(), Rgb(Color)), 0);
+    EXPECT_EQ(DC.Image(), Reference.Image());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, TextPixels,
+    ::testing::Values(TGlyphCase{"Sans13", "Liberation Sans", -13, FW_NORMAL, false, "Order 12-3  Customer Main Street 21  Total 1,234.56"},
+                      TGlyphCase{"SerifBold17", "Liberation Serif", -17, FW_BOLD, false, "Kiv \u00dcbersicht \u2014 \u00a3 \u20ac 9,876.50 fifl"},
+                      TGlyphCase{"MonoItalic40", "Liberation Mono", -40, FW_NORMAL, true, "Wg@|{}"},
+                      TGlyphCase{"Sans120", "Liberation Sans", -120, FW_NORMAL, false, "Ag"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(RasterDeviceContext, TextCellAndLengthAgreeWithTheExtent)

@@ -1,0 +1,39 @@
+#include "CommandLine.h"
+#include "Commands.h"
+#include "PageFileOutput.h"
+#include "ProgressBar.h"
+
+#include "output/ZelFile.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace kiv::cli {
+
+int ConvertCommand(const QStringList& Args)
+{
+    const TArguments Arguments(Args, {{"-o", true}, {"--pages", true}, {"--dpi", true}});
+    const QString Input = Arguments.SingleOperand("page file");
+    const std::optional<QString> Output = Arguments.Value("-o");
+    if (!Output)
+        throw TUsageError{QStringLiteral("convert needs -o OUT.pdf or -o OUT.png")};
+    const TOutputKind Kind = OutputKindOf(*Output);
+    if (Kind != TOutputKind::Pdf && Kind != TOutputKind::Png)
+        throw TUsageError{QStringLiteral("convert writes .pdf or .png, not '%1'").arg(*Output)};
+    if (Kind != TOutputKind::Png && Arguments.Has("--dpi"))
+        throw TUsageError{QStringLiteral("--dpi applies to .png output only")};
+    const int Dpi = Arguments.IntValue("--dpi", 1, MaxImageDpi, DefaultImageDpi);
+    const std::optional<QString> Pages = Arguments.Value("--pages");
+    const TPageRange Wanted = Pages ? TPageRange::Parse(*Pages) : TPageRange{};
+
+    TZelZelFile File;
+    LoadPageFile(File, Input);
+    if (File.PageCount() == 0)
+        throw EReadError(QStringLiteral("The page file \"%1\" holds no pages").arg(Input));
+    CheckOutputFolder(*Output);
+    TProgressBar Progress;
+    const QStringList Written = ConvertPages(File, *Output, Kind, Wanted.Within(File.PageCount()), Dpi, Progress);
+    Progress.Clear();
+    PrintWritten(Written);
+    return 0;
+}
+
+} // namespace kiv::cli

@@ -1,0 +1,100 @@
+#include "PageFileOutput.h"
+
+#include "ProgressBar.h"
+
+#include "output/ZelConvert.h"
+#include "output/ZelFile.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace kiv::cli {
+
+namespace {
+
+const QString ConvertingLabel = QStringLiteral("converting");
+
+QString PagesDetail(int Done, int Total)
+{
+    return QStringLiteral("page %1 of %2").arg(Done).arg(Total);
+}
+
+QStringList ConvertToPng(TZelZelFile& File, const QString& FileName, TPageRange Range, int Dpi,
+                         TProgressBar& Progress)
+{
+    const int Total = Range.Last - Range.First + 1;
+    QStringList Written;
+    try {
+        for (int Page = Range.First; Page <= Range.Last; ++Page) {
+            const int Done = Page - Range.First;
+            Progress.Update(ConvertingLabel, Done * 100 / Total, PagesDetail(Done + 1, Total));
+            Written << ZelConvertToPng(File, FileName, Dpi, Page, Page);
+        }
+    } catch (...) {
+        for (const QString& Name : Written)
+            QFile::remove(Name);
+        throw;
+    }
+    return Written;
+}
+
+} // namespace
+
+void PrintWritten(const QStringList& Names)
+{
+    for (const QString& Name : Names)
+        std::printf("%s\n", qPrintable(Name));
+}
+
+void LoadPageFile(TZelZelFile& File, const QString& FileName)
+{
+    try {
+        File.LoadFromFile(FileName);
+    } catch (Exception& E) {
+        if (!E.Message().contains(FileName))
+            E.SetMessage(QStringLiteral("%1: %2").arg(FileName, E.Message()));
+        throw;
+    }
+}
+
+TOutputKind OutputKindOf(const QString& FileName)
+{
+    const QString Suffix = QFileInfo(FileName).suffix().toLower();
+    if (Suffix == QLatin1String("zel"))
+        return TOutputKind::Zel;
+    if (Suffix == QLatin1String("pdf"))
+        return TOutputKind::Pdf;
+    if (Suffix == QLatin1String("png"))
+        return TOutputKind::Png;
+    if (Suffix == QLatin1String("rtf"))
+        return TOutputKind::Rtf;
+    throw TUsageError{QStringLiteral("cannot tell what to write from the name '%1': use .zel, .pdf, .png or .rtf")
+                          .arg(FileName)};
+}
+
+void CheckOutputFolder(const QString& FileName)
+{
+    const QFileInfo Folder(QFileInfo(FileName).absolutePath());
+    if (!Folder.isDir())
+        throw EFCreateError(QStringLiteral("Cannot create \"%1\": the folder \"%2\" does not exist")
+                                .arg(FileName, Folder.filePath()));
+    if (!Folder.isWritable())
+        throw EFCreateError(QStringLiteral("Cannot create \"%1\": the folder \"%2\" is not writable")
+                                .arg(FileName, Folder.filePath()));
+}
+
+QStringList ConvertPages(TZelZelFile& File, const QString& FileName, TOutputKind Kind, TPageRange Range,
+                         int Dpi, TProgressBar& Progress)
+{
+    if (Kind == TOutputKind::Png)
+        return ConvertToPng(File, FileName, Range, Dpi, Progress);
+    // The PDF is drawn in one call: the bar shows the pages it holds.
+    Progress.Update(ConvertingLabel, 0, QStringLiteral("%1 page(s) to PDF").arg(Range.Last - Range.First + 1));
+    ZelConvertToPdf(File, FileName, Range.First, Range.Last);
+    return {FileName};
+}
+
+} // namespace kiv::cli

@@ -1,0 +1,48 @@
+#pragma once
+
+// What kiv writes a page file as: the output kinds that file names choose, and the
+// conversion of pages to PDF and PNG files with progress.
+
+#include "CommandLine.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kiv {
+class TZelZelFile;
+}
+
+namespace kiv::cli {
+
+class TProgressBar;
+
+enum class TOutputKind { Zel, Pdf, Png, Rtf };
+
+/// Resolution of PNG images when --dpi is not given.
+constexpr int DefaultImageDpi = 150;
+/// The highest resolution --dpi accepts.
+constexpr int MaxImageDpi = 4800;
+
+/// Writes each name on a line of its own to stdout: the files a command made.
+void PrintWritten(const QStringList& Names);
+
+/// Loads the page file FileName into File; an error names the file.
+void LoadPageFile(TZelZelFile& File, const QString& FileName);
+
+/// The kind the extension of FileName names (.zel, .pdf, .png, .rtf, in any case);
+/// any other is a usage error.
+TOutputKind OutputKindOf(const QString& FileName);
+
+/// Raises kiv::EFCreateError when FileName cannot be written because its folder is
+/// missing or read-only, so that a command fails before its work rather than after.
+void CheckOutputFolder(const QString& FileName);
+
+/// Writes the pages Range (already within the file) of File as one PDF document
+/// (Kind Pdf) or as one PNG image per page at Dpi (Kind Png, "OUT-1.png" ...),
+/// showing the pages done on Progress, and answers the names of the files written.
+/// Every file appears only when complete; when a page fails, the images already
+/// written are removed again and the error propagates.
+QStringList ConvertPages(TZelZelFile& File, const QString& FileName, TOutputKind Kind, TPageRange Range,
+                         int Dpi, TProgressBar& Progress);
+
+} // namespace kiv::cli

@@ -1,0 +1,259 @@
+#include "CommandLine.h"
+#include "Commands.h"
+#include "PageFileOutput.h"
+#include "ProgressBar.h"
+
+#include "engine/KivRep.h"
+#include "output/ZelFile.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/WindowFactories.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FormatSettings.h"
+#include "printing/PSetup.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <memory>
+#include <optional>
+
+namespace kiv::cli {
+
+namespace {
+
+void ApplyLocale(const QString& Name)
+{
+    const QLocale Locale(Name);
+    const bool Neutral = Name == QLatin1String("C") || Name == QLatin1String("POSIX");
+    // QLocale answers the neutral locale for a name it does not know.
+    if (!Neutral && Locale.language() == QLocale::C)
+        throw TUsageError{QStringLiteral("unknown locale '%1' (names look like de_DE or en_US)").arg(Name)};
+    SetDefaultFormatSettings(TFormatSettings::FromLocale(Locale));
+}
+
+TKivReport& FindReport(const TForm& Form, const std::optional<QString>& Name)
+{
+    std::vector<TKivReport*> Reports;
+    QStringList Names;
+    for (int I = 0; I < Form.ComponentCount(); ++I)
+        if (auto* Report = dynamic_cast<TKivReport*>(Form.Components(I))) {
+            Reports.push_back(Report);
+            Names << Report->Name();
+        }
+    if (Reports.empty())
+        throw Exception(QStringLiteral("The form file holds no report"));
+    if (Name) {
+        for (TKivReport* Report : Reports)
+            if (Report->Name().compare(*Name, Qt::CaseInsensitive) == 0)
+                return *Report;
+        throw Exception(QStringLiteral("The form file has no report called '%1'; it has %2")
+                            .arg(*Name, Names.join(QStringLiteral(", "))));
+    }
+    if (Reports.size() > 1)
+        throw TUsageError{QStringLiteral("the form file holds the reports %1: choose one with --report NAME")
+                              .arg(Names.join(QStringLiteral(", ")))};
+    return *Reports.front();
+}
+
+bool WritesRichText(const TKivPage& Page)
+{
+    return Page.OutputType() == otRichText;
+}
+
+// Whether OUT's kind suits the page: rich text goes only to .rtf, pages never do.
+void CheckOutputFitsPage(TOutputKind Kind, const TKivPage& Page, const QString& Output)
+{
+    if (Kind == TOutputKind::Rtf && !WritesRichText(Page))
+        throw Exception(QStringLiteral("The report draws pages and cannot be written as rich text to \"%1\": "
+                                       "use .zel, .pdf or .png (.rtf needs a page with OutputType otRichText)")
+                            .arg(Output));
+    if (Kind != TOutputKind::Rtf && WritesRichText(Page))
+        throw Exception(QStringLiteral("The report writes rich text and cannot be written to \"%1\": use .rtf")
+                            .arg(Output));
+}
+
+// Without -o: the file the page setup's destination leads to, or nothing for the
+// printer; refuses what a command line cannot do.
+std::optional<QString> DestinationFile(const TKivPage& Page)
+{
+    if (WritesRichText(Page))
+        return Page.RtfFile().trimmed().isEmpty() ? QStringLiteral("ZelRtf.rtf") : Page.RtfFile();
+    switch (Page.PageSetup()->Destination()) {
+    case destScreen:
+        throw Exception(QStringLiteral("The report goes to the screen, which kiv cannot show yet: "
+                                       "give -o FILE.zel, .pdf or .png to write it to a file"));
+    case destFile:
+        if (Page.ZelFileName().trimmed().isEmpty())
+            throw Exception(QStringLiteral("The report goes to a file, but its page names none (ZelFileName): "
+                                           "give -o FILE"));
+        return Page.ZelFileName();
+    case destPrinter:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Errors that the run hands to the application's last stop (a dataset that cannot
+// be opened, a failing label) end a command-line run as failures: the first of them
+// is raised once the run is over. EAbort stays silent, as it does everywhere.
+class TRunErrors {
+public:
+    TRunErrors()
+    {
+        Application().SetOnException([this](const std::exception& E) {
+            if (FFirst.isEmpty() && !dynamic_cast<const EAbort*>(&E))
+                FFirst = QString::fromUtf8(E.what());
+        });
+    }
+    ~TRunErrors() { Application().SetOnException({}); }
+    TRunErrors(const TRunErrors&) = delete;
+    TRunErrors& operator=(const TRunErrors&) = delete;
+
+    void RaiseFirst() const
+    {
+        if (!FFirst.isEmpty())
+            throw Exception(FFirst);
+    }
+
+private:
+    QString FFirst;
+};
+
+// What the command line changes of the definition for one run, put back afterwards:
+// the prompt, the destination, the rich-text file, the status handler and the
+// receiver of the finished page file.
+class TRunSettings {
+public:
+    TRunSettings(TKivReport& Report, TKivPage& Page)
+        : FReport(Report), FPage(Page), FPrompt(Report.Prompt()), FDestination(Page.PageSetup()->Destination()),
+          FRtfFile(Page.RtfFile()), FOnUpdateStatus(Page.OnUpdateStatus())
+    {
+    }
+    ~TRunSettings()
+    {
+        FReport.SetPrompt(FPrompt);
+        FPage.PageSetup()->SetDestination(FDestination);
+        FPage.SetRtfFile(FRtfFile);
+        FPage.SetOnUpdateStatus(FOnUpdateStatus);
+        if (FReceiver)
+            SetPreviewReceiver(std::move(*FReceiver));
+    }
+    TRunSettings(const TRunSettings&) = delete;
+    TRunSettings& operator=(const TRunSettings&) = delete;
+
+    /// The run goes to OUT whatever the definition says, without asking.
+    void RedirectTo(TOutputKind Kind, const QString& Output, std::unique_ptr<TZelZelFile>& Captured)
+    {
+        FReport.SetPrompt(false);
+        if (Kind == TOutputKind::Rtf) {
+            FPage.SetRtfFile(Output);
+            return;
+        }
+        // With no preview window the finished page file comes to the receiver.
+        FPage.PageSetup()->SetDestination(destScreen);
+        FReceiver = SetPreviewReceiver([&Captured](std::unique_ptr<TZelZelFile> File) { Captured = std::move(File); });
+    }
+
+    /// Shows the page's status changes on Progress, after any handler of the form.
+    void ShowProgress(TProgressBar& Progress)
+    {
+        if (!Progress.Active())
+            return;
+        FPage.SetOnUpdateStatus([this, &Progress](TKivPage* Page, TKivStatus Stat) {
+            if (FOnUpdateStatus)
+                FOnUpdateStatus(Page, Stat);
+            const QString Label = Stat == ssPrinting ? QStringLiteral("printing")
+                                  : FReport.PassCount() > 1
+                                      ? QStringLiteral("generating (pass %1 of %2)").arg(FReport.Pass()).arg(FReport.PassCount())
+                                      : QStringLiteral("generating");
+            QString Detail = QStringLiteral("page %1").arg(Page->PgNum());
+            if (Page->PageCount() > 0)
+                Detail += QStringLiteral(" of %1").arg(Page->PageCount());
+            Progress.Update(Label, Page->PercentDone(), Detail);
+        });
+    }
+
+private:
+    TKivReport& FReport;
+    TKivPage& FPage;
+    bool FPrompt;
+    TKivDestination FDestination;
+    QString FRtfFile;
+    TKivOnUpdateStatus FOnUpdateStatus;
+    std::optional<TPreviewReceiver> FReceiver;
+};
+
+// Runs the report with Settings prepared by Prepare; the first error of the run is
+// raised once it is over.
+template <class TPrepare>
+void RunReport(TKivReport& Report, TKivPage& Page, TPrepare&& Prepare)
+{
+    TRunErrors Errors;
+    TProgressBar Progress;
+    {
+        TRunSettings Settings(Report, Page);
+        Prepare(Settings);
+        Settings.ShowProgress(Progress);
+        Report.Run();
+    }
+    Progress.Clear();
+    Errors.RaiseFirst();
+}
+
+QStringList RunToOutput(TKivReport& Report, TKivPage& Page, const QString& Output, int Dpi)
+{
+    const TOutputKind Kind = OutputKindOf(Output);
+    CheckOutputFitsPage(Kind, Page, Output);
+    CheckOutputFolder(Output);
+    std::unique_ptr<TZelZelFile> Captured;
+    RunReport(Report, Page, [&](TRunSettings& Settings) { Settings.RedirectTo(Kind, Output, Captured); });
+    if (Kind == TOutputKind::Rtf)
+        return {Output};
+    if (!Captured || Captured->PageCount() == 0)
+        throw Exception(QStringLiteral("The report made no pages"));
+    if (Kind == TOutputKind::Zel) {
+        Captured->SaveToFile(Output);
+        return {Output};
+    }
+    TProgressBar Progress;
+    return ConvertPages(*Captured, Output, Kind, {1, Captured->PageCount()}, Dpi, Progress);
+}
+
+QStringList RunToDestination(TKivReport& Report, TKivPage& Page)
+{
+    const std::optional<QString> Target = DestinationFile(Page);
+    if (Target)
+        CheckOutputFolder(*Target);
+    RunReport(Report, Page, [](TRunSettings&) {});
+    if (!Target)
+        return {};
+    if (!QFileInfo::exists(*Target))
+        throw Exception(QStringLiteral("The report did not write \"%1\"").arg(*Target));
+    return {*Target};
+}
+
+} // namespace
+
+int RunCommand(const QStringList& Args)
+{
+    const TArguments Arguments(Args, {{"-o", true}, {"--report", true}, {"--dpi", true}, {"--locale", true}});
+    const QString FormFile = Arguments.SingleOperand("form file");
+    const std::optional<QString> Output = Arguments.Value("-o");
+    if (Arguments.Has("--dpi") && !(Output && OutputKindOf(*Output) == TOutputKind::Png))
+        throw TUsageError{QStringLiteral("--dpi applies to .png output only")};
+    const int Dpi = Arguments.IntValue("--dpi", 1, MaxImageDpi, DefaultImageDpi);
+    if (const std::optional<QString> Locale = Arguments.Value("--locale"))
+        ApplyLocale(*Locale);
+
+    TForm Form;
+    Form.LoadFromFile(FormFile);
+    TKivReport& Report = FindReport(Form, Arguments.Value("--report"));
+    if (Report.Pages().empty())
+        throw Exception(QStringLiteral("The report '%1' has no page").arg(Report.Name()));
+    TKivPage& Page = *Report.Pages().front();
+    PrintWritten(Output ? RunToOutput(Report, Page, *Output, Dpi) : RunToDestination(Report, Page));
+    return 0;
+}
+
+} // namespace kiv::cli

@@ -1,0 +1,29 @@
+#include "CommandLine.h"
+#include "Commands.h"
+
+#include "platform/forms/Form.h"
+
+#include <cstdio>
+
+namespace kiv::cli {
+
+namespace {
+
+void PrintTree(const TComponent& Component, const TComponent& Root, int Depth)
+{
+    std::printf("%*s%s: %s\n", Depth * 2, "", qPrintable(Component.Name()), qPrintable(Component.ClassName()));
+    Component.GetChildren([&](TComponent* Child) { PrintTree(*Child, Root, Depth + 1); }, &Root);
+}
+
+} // namespace
+
+int TreeCommand(const QStringList& Args)
+{
+    const TArguments Arguments(Args, {});
+    TForm Form;
+    Form.LoadFromFile(Arguments.SingleOperand("form file"));
+    PrintTree(Form, Form, 0);
+    return 0;
+}
+
+} // namespace kiv::cli

@@ -1,0 +1,460 @@
+// The label base of unit KivCtrl, and the published properties of every label class.
+#include "controls/KivCtrl.h"
+
+#include "export/KivRtf.h"
+#include "output/ZelOut.h"
+#include "platform/classes/Filer.h"
+#include "platform/classes/PropertyTable.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Screen.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/GdiObjects.h"
+#include "platform/graphics/Pen.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Rounding.h"
+#include "values/KivVar.h"
+
+#include <cstdlib>
+
+namespace kiv {
+
+KIV_DEFINE_ENUM_INFO(TKivClipTypes, ctDefault, ctClip, ctNoClip)
+KIV_DEFINE_ENUM_INFO(TKivVerticalAlign, laTop, laMiddle, laBottom, laCenterVert)
+KIV_DEFINE_ENUM_INFO(TKivHorizontalAlign, laLeft, laCenter, laRight)
+KIV_DEFINE_ENUM_INFO(TKivCheckStyle, csCross, csCheck)
+
+// --- published properties ----------------------------------------------------------
+
+namespace {
+
+/// How the text of a label looks: published alike by the text and the total labels.
+template <class T>
+void PublishTextLook(TPropertyBuilder<T>& P, TKivHorizontalAlign DefaultAlign)
+{
+    P.Boolean("Transparent", &TKivLabel::Transparent, &TKivLabel::SetTransparent, true);
+    P.Enum("ClipType", &TKivLabel::ClipType, &TKivLabel::SetClipType, ctDefault);
+    P.Enum("AlignVertical", &TKivLabel::AlignVertical, &TKivLabel::SetAlignVertical, laBottom);
+    P.Enum("AlignHorizontal", &TKivLabel::AlignHorizontal, &TKivLabel::SetAlignHorizontal, DefaultAlign);
+    P.Enum("BorderType", &TKivLabel::BorderType, &TKivLabel::SetBorderType, btNone);
+    P.Integer("RotateFont", &TKivLabel::RotateFont, &TKivLabel::SetRotateFont, 0);
+    P.Enum("Shade", &TKivLabel::Shade, &TKivLabel::SetShade, spNone);
+    P.Integer("BorderMargin", &TKivLabel::BorderMargin, &TKivLabel::SetBorderMargin, 2);
+}
+
+enum TWithFont : bool { NoFont = false, WithFont = true };
+
+/// The control properties a label publishes.
+template <class T>
+void PublishControl(TPropertyBuilder<T>& P, TWithFont Font)
+{
+    P.Enum("Align", &TKivLabel::Align, &TKivLabel::SetAlign, alNone);
+    P.Color("Color", ColorIdents(), &TKivLabel::Color, &TKivLabel::SetColor, clWindow)
+        .Stored(&TKivLabel::IsColorStored);
+    if (Font)
+        P.Object("Font", &TKivLabel::Font).Stored(&TKivLabel::IsFontStored);
+    P.Boolean("ParentColor", &TKivLabel::ParentColor, &TKivLabel::SetParentColor, true);
+    if (Font)
+        P.Boolean("ParentFont", &TKivLabel::ParentFont, &TKivLabel::SetParentFont, true);
+}
+
+} // namespace
+
+KIV_PROPERTIES(TKivLabel, P)
+{
+    P.Event("LabelPrintWhen", &TKivLabel::LabelPrintWhen, &TKivLabel::SetLabelPrintWhen);
+    P.Event("OnBeforePrint", &TKivLabel::OnBeforePrint, &TKivLabel::SetOnBeforePrint);
+    P.Event("OnAfterPrint", &TKivLabel::OnAfterPrint, &TKivLabel::SetOnAfterPrint);
+    P.Integer("Row", &TKivLabel::Row, &TKivLabel::SetRow, 0);
+    P.Boolean("RtfPrint", &TKivLabel::RtfPrint, &TKivLabel::SetRtfPrint, true);
+}
+
+KIV_PROPERTIES(TKivTVLabel, P)
+{
+    PublishTextLook(P, laLeft);
+    P.Boolean("WrapText", &TKivTVLabel::WrapText, &TKivTVLabel::SetWrapText, false);
+    P.Boolean("Stretch", &TKivTVLabel::Stretch, &TKivTVLabel::SetStretch, false);
+    P.Integer("WrapHeightPercent", &TKivTVLabel::WrapHeightPercent, &TKivTVLabel::SetWrapHeightPercent, 100);
+    P.Boolean("JustifyMemo", &TKivTVLabel::JustifyMemo, &TKivTVLabel::SetJustifyMemo, false);
+    P.StringList("Lines", &TKivTVLabel::Lines, &TKivTVLabel::SetLines);
+    P.Boolean("SuppressBlankLines", &TKivTVLabel::SuppressBlankLines, &TKivTVLabel::SetSuppressBlankLines, false);
+    P.Boolean("SuppressWhiteSpace", &TKivTVLabel::SuppressWhiteSpace, &TKivTVLabel::SetSuppressWhiteSpace, false);
+    PublishControl(P, WithFont);
+}
+
+KIV_PROPERTIES(TKivTextLabel, P)
+{
+    P.String("Caption", &TKivTextLabel::Caption, &TKivTextLabel::SetCaption);
+    P.Boolean("AutoSize", &TKivTextLabel::AutoSize, &TKivTextLabel::SetAutoSize, false);
+}
+
+KIV_PROPERTIES(TKivvarlabel, P)
+{
+    P.String("Caption", &TKivvarlabel::Caption, &TKivvarlabel::SetCaption);
+    P.Component("Variable", &TKivvarlabel::Variable, &TKivvarlabel::SetVariable);
+    P.Object("DataFormat", &TKivvarlabel::DataFormat);
+    P.Boolean("SuppressRepeats", &TKivvarlabel::SuppressRepeats, &TKivvarlabel::SetSuppressRepeats, false);
+    P.Boolean("UseDisplayText", &TKivvarlabel::UseDisplayText, &TKivvarlabel::SetUseDisplayText, false);
+}
+
+KIV_PROPERTIES(TKivTotalvarLabel, P)
+{
+    P.Component("TotalVariable", &TKivTotalvarLabel::TotalVariable, &TKivTotalvarLabel::SetTotalVariable);
+    P.Component("Level", &TKivTotalvarLabel::Level, &TKivTotalvarLabel::SetLevel);
+    P.Boolean("AutoLevel", &TKivTotalvarLabel::AutoLevel, &TKivTotalvarLabel::SetAutoLevel, true);
+    P.Enum("TotalType", &TKivTotalvarLabel::TotalType, &TKivTotalvarLabel::SetTotalType, ttSum);
+    P.Object("DataFormat", &TKivTotalvarLabel::DataFormat);
+    PublishTextLook(P, laRight);
+    PublishControl(P, WithFont);
+}
+
+KIV_PROPERTIES(TKivCheckLabel, P)
+{
+    P.Component("Variable", &TKivCheckLabel::Variable, &TKivCheckLabel::SetVariable);
+    P.Boolean("Transparent", &TKivCheckLabel::Transparent, &TKivCheckLabel::SetTransparent, true);
+    P.Object("Pen", &TKivCheckLabel::Pen);
+    P.Enum("CheckStyle", &TKivCheckLabel::CheckStyle, &TKivCheckLabel::SetCheckStyle, csCross);
+    P.Enum("BorderType", &TKivCheckLabel::BorderType, &TKivCheckLabel::SetBorderType, btNone);
+    P.Enum("Shade", &TKivCheckLabel::Shade, &TKivCheckLabel::SetShade, spNone);
+    PublishControl(P, NoFont);
+}
+
+// --- TKivLabel -----------------------------------------------------------------------
+
+TKivLabel::TKivLabel(TComponent* AOwner)
+    : TKivBandControl(AOwner), FBrush(std::make_unique<TBrush>()), FBrushSet(std::make_unique<TBrush>()),
+      FPen(std::make_unique<TPen>())
+{
+    SetBounds(Left(), Top(), 65, 17);
+}
+
+TKivLabel::~TKivLabel() = default;
+
+void TKivLabel::DefineProperties(TFiler& Filer)
+{
+    Filer.DefineProperty(
+        QStringLiteral("AutoSize"), [](TReader& Reader) { Reader.ReadBoolean(); }, {}, false);
+    TKivBandControl::DefineProperties(Filer);
+}
+
+void TKivLabel::SetWrapText(bool Value)
+{
+    FWrapText = Value;
+    if (Value && !ComponentState().Contains(csLoading))
+        SetStretch(true);
+}
+
+void TKivLabel::SetRotateFont(TKivRotateFont Value)
+{
+    if (Value > 360)
+        throw ERangeError(QStringLiteral("%1: RotateFont %2 is not an angle from 0 to 360")
+                              .arg(Name()).arg(Value));
+    FRotateFont = Value;
+}
+
+void TKivLabel::SetShade(TZelShadePercent Value)
+{
+    FShade = Value;
+    if (Value != spNone)
+        SetTransparent(false);
+}
+
+void TKivLabel::SetBrush(const TBrush* Value)
+{
+    FBrush->Assign(Value);
+}
+
+void TKivLabel::SetPen(const TPen* Value)
+{
+    FPen->Assign(Value);
+}
+
+int TKivLabel::PixelsPerInch() const
+{
+    return Band() ? Band()->PixelsPerInch() : Screen().PixelsPerInch();
+}
+
+bool TKivLabel::ClipRect() const
+{
+    return FClipType == ctClip || (FClipType == ctDefault && Page() && Page()->ClipLabels());
+}
+
+quint16 TKivLabel::AlignFlags() const
+{
+    quint16 Flags = 0;
+    switch (FVerticalAlign) {
+    case laMiddle: Flags = TA_BASELINE; break;
+    case laBottom: Flags = TA_BOTTOM; break;
+    case laTop:
+    case laCenterVert: Flags = TA_TOP; break;
+    }
+    switch (FHorizontalAlign) {
+    case laCenter: return Flags | TA_CENTER;
+    case laRight: return Flags | TA_RIGHT;
+    case laLeft: break;
+    }
+    return Flags | TA_LEFT;
+}
+
+int TKivLabel::XPos() const
+{
+    switch (FHorizontalAlign) {
+    case laCenter: return Left() + Width() / 2;
+    case laRight: return Left() + Width() - 1;
+    case laLeft: break;
+    }
+    return Left() + 1;
+}
+
+int TKivLabel::YPos() const
+{
+    switch (FVerticalAlign) {
+    case laTop: break;
+    case laMiddle:
+    case laCenterVert: return Top() + Height() / 2;
+    case laBottom: return Top() + Height() - 1;
+    }
+    return Top() + 1;
+}
+
+QString TKivLabel::GetDataNow()
+{
+    return DisplayText();
+}
+
+QString TKivLabel::GetDisplayText() const
+{
+    return Caption();
+}
+
+bool TKivLabel::PrintOk()
+{
+    if (!FIsVisible || EndPrint())
+        return false;
+    if (!FLabelPrintWhen)
+        return true;
+    bool Result = false;
+    try {
+        FLabelPrintWhen(this, Result);
+    } catch (...) {
+        return false;
+    }
+    return Result;
+}
+
+void TKivLabel::StartPrint()
+{
+    // EndPrint is left set by the previous print; it must not decide this one.
+    SetEndPrint(false);
+    SetEndPrint(!PrintOk());
+}
+
+int TKivLabel::SpendHeight(TKivPage&, int)
+{
+    return PrintOk() ? Top() + Height() : 0;
+}
+
+int TKivLabel::PrintHeight(TKivPage& Page, int Space, int)
+{
+    int Reached = 0;
+    if (PrintOk()) {
+        Print(Page, Space);
+        Reached = Top() + Height();
+    }
+    SetEndPrint(true);
+    return Reached;
+}
+
+void TKivLabel::Print(TKivPage& Page, int Space)
+{
+    SetEndPrint(false);
+    if (PrintOk()) {
+        BeforePrint();
+        const int LabelSpace = BeginPrint(Space);
+        PrintLabel(CanvasOf(Page), PageRect(Page, Top()), LabelSpace);
+        AfterPrint();
+    }
+    SetEndPrint(true);
+}
+
+void TKivLabel::PrintLabel(TZelCanvas& ZelCanvas, const TRect& Rect, int)
+{
+    PrintText(ZelCanvas, Rect, DataNow());
+}
+
+void TKivLabel::PrintText(TZelCanvas& ZelCanvas, const TRect& Rect, const QString& Text)
+{
+    const int X = GetXSpot(Rect.Left);
+    const int Y = GetYSpot(Rect.Top);
+    InitPrint(ZelCanvas, Rect);
+    ZelCanvas.SetFont(*Font());
+    ZelCanvas.SetTextAlign(AlignFlags());
+    ZelCanvas.SetFontAngle(FRotateFont);
+    if (ClipRect())
+        ZelCanvas.TextRect(Rect, X, Y, Text);
+    else
+        ZelCanvas.Textout(X, Y, Text);
+    PrintBorder(ZelCanvas, Rect);
+}
+
+void TKivLabel::PrintTab(TKivPage&, TKivRtfFile& Rtf, int PrintRow)
+{
+    if (PrintOk() && PrintRow == FRow && FRtfPrint)
+        DefineOwnTab(Rtf);
+}
+
+void TKivLabel::PrintRtf(TKivPage&, TKivRtfFile& Rtf, int PrintRow)
+{
+    if (!PrintOk())
+        return;
+    if (!FRtfPrint) {
+        SetEndPrint(true);
+        return;
+    }
+    if (PrintRow == FRow)
+        WriteRtfCell(Rtf, DataNow());
+    // A row that has passed never comes back: a label with a negative Row must still
+    // end, or its band would write rows forever.
+    if (PrintRow >= FRow)
+        SetEndPrint(true);
+}
+
+namespace {
+
+/// Calls a print event; its error is reported and printing goes on.
+void Fire(const TKivLabelPrintEvent& Event, TKivLabel* Label)
+{
+    if (!Event)
+        return;
+    try {
+        Event(Label);
+    } catch (const std::exception& E) {
+        Application().HandleException(E);
+    }
+}
+
+} // namespace
+
+void TKivLabel::BeforePrint()
+{
+    Fire(FOnBeforePrint, this);
+}
+
+void TKivLabel::AfterPrint()
+{
+    Fire(FOnAfterPrint, this);
+}
+
+int TKivLabel::GetXSpot(int X) const
+{
+    switch (FHorizontalAlign) {
+    case laCenter: return X + Width() / 2;
+    case laRight: return X + Width() - FBorderMargin;
+    case laLeft: break;
+    }
+    return X + FBorderMargin;
+}
+
+int TKivLabel::GetYSpot(int Y) const
+{
+    switch (FVerticalAlign) {
+    case laTop: break;
+    case laMiddle: return Y + Height() / 2;
+    case laBottom: return Y + Height() - FBorderMargin;
+    case laCenterVert: return Y + (Height() - (std::abs(Font()->Height()) * 4) / 3) / 2;
+    }
+    return Y + FBorderMargin;
+}
+
+void TKivLabel::InitPrint(TZelCanvas& ZelCanvas, const TRect& Rect)
+{
+    FBrushSet->Assign(FBrush.get());
+    if (FTransparent) {
+        FBrushSet->SetColor(clWhite);
+        FBrushSet->SetStyle(bsClear);
+        ZelCanvas.SetBrush(*FBrushSet);
+        return;
+    }
+    FBrushSet->SetStyle(bsSolid);
+    if (FShade != spNone) {
+        FBrushSet->SetColor(clWhite);
+        ZelCanvas.SetBrush(*FBrushSet);
+        ZelCanvas.ShadeRect(Rect, FShade);
+    } else {
+        FBrushSet->SetColor(Color());
+        ZelCanvas.SetBrush(*FBrushSet);
+        ZelCanvas.FillRect(Rect);
+    }
+    ZelCanvas.Brush().SetStyle(bsClear);
+}
+
+void TKivLabel::PrintBorder(TZelCanvas& ZelCanvas, const TRect& Rect)
+{
+    KivDrawBorder(ZelCanvas, Rect, FBorderType, false);
+}
+
+void TKivLabel::Loaded()
+{
+    TKivBandControl::Loaded();
+    if (!ComponentState().Contains(csDesigning))
+        KivKeepFontPixels(*this, PixelsPerInch());
+}
+
+TRect TKivLabel::PageRect(const TKivPage& Page, int TopOffset) const
+{
+    return Bounds(Page.XPos() + Left(), Page.YPos() + TopOffset, Width(), Height());
+}
+
+TZelCanvas& TKivLabel::CanvasOf(const TKivPage& Page) const
+{
+    TZelCanvas* Canvas = Page.Canvas();
+    if (!Canvas)
+        throw EInvalidOperation(QStringLiteral("%1: the page has no output to draw on").arg(Name()));
+    return *Canvas;
+}
+
+int TKivLabel::Twips(int Pixels) const
+{
+    return int(Round(double(Pixels) / PixelsPerInch() * 1440));
+}
+
+TKivTabAlignment TKivLabel::TabAlignment() const
+{
+    switch (FHorizontalAlign) {
+    case laCenter: return taCenter;
+    case laRight: return taRight;
+    case laLeft: break;
+    }
+    return taLeft;
+}
+
+void TKivLabel::DefineOwnTab(TKivRtfFile& Rtf) const
+{
+    int X = Left();
+    if (FHorizontalAlign == laCenter)
+        X += Width() / 2;
+    else if (FHorizontalAlign == laRight)
+        X += Width();
+    Rtf.DefineTab(Twips(X), TabAlignment());
+}
+
+void TKivLabel::WriteTabbedText(TKivRtfFile& Rtf, const QString& Text) const
+{
+    TFont Plain;
+    Plain.Assign(Font());
+    Plain.SetStyle(Plain.Style() - TFontStyles{fsUnderline});
+    Rtf.SetFont(Plain);
+    Rtf.Tab();
+    Rtf.SetFont(*Font());
+    Rtf.TextOut(Text);
+}
+
+void TKivLabel::WriteRtfCell(TKivRtfFile& Rtf, const QString& Text)
+{
+    BeforePrint();
+    WriteTabbedText(Rtf, Text);
+    AfterPrint();
+}
+
+} // namespace kiv

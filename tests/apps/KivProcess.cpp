@@ -1,0 +1,108 @@
+#include "KivProcess.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace kiv::testing {
+
+namespace {
+
+constexpr int TimeoutMs = 120000;
+
+TProcessResult Run(const QString& Program, const QStringList& Arguments, const QString& WorkingDirectory)
+{
+    QProcess Process;
+    if (!WorkingDirectory.isEmpty())
+        Process.setWorkingDirectory(WorkingDirectory);
+    Process.start(Program, Arguments);
+    TProcessResult Result;
+    if (!Process.waitForFinished(TimeoutMs)) {
+        Process.kill();
+        Process.waitForFinished();
+        Result.Err = QStringLiteral("did not finish: ") + Program;
+        return Result;
+    }
+    Result.ExitCode = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
+    Result.Out = QString::fromUtf8(Process.readAllStandardOutput());
+    Result.Err = QString::fromUtf8(Process.readAllStandardError());
+    return Result;
+}
+
+} // namespace
+
+TProcessResult RunKiv(const QStringList& Arguments, const QString& WorkingDirectory)
+{
+    return Run(QStringLiteral(KIV_EXECUTABLE), Arguments, WorkingDirectory);
+}
+
+TProcessResult RunTool(const QString& Program, const QStringList& Arguments)
+{
+    return Run(Program, Arguments, {});
+}
+
+TProcessResult RunKivOnTerminal(const QStringList& Arguments)
+{
+    std::vector<QByteArray> Owned{QByteArray(KIV_EXECUTABLE)};
+    for (const QString& Arg : Arguments)
+        Owned.push_back(Arg.toLocal8Bit());
+    std::vector<char*> Argv;
+    for (QByteArray& Arg : Owned)
+        Argv.push_back(Arg.data());
+    Argv.push_back(nullptr);
+
+    TProcessResult Result;
+    int Master = -1;
+    const pid_t Child = forkpty(&Master, nullptr, nullptr, nullptr);
+    if (Child < 0)
+        return Result;
+    if (Child == 0) {
+        execv(Argv[0], Argv.data());
+        _exit(127);
+    }
+    QByteArray Written;
+    char Buffer[4096];
+    for (ssize_t Count; (Count = read(Master, Buffer, sizeof Buffer)) > 0;)
+        Written.append(Buffer, Count);
+    close(Master);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    Result.Out = QString::fromUtf8(Written);
+    return Result;
+}
+
+QString PdfText(const QString& PdfFile)
+{
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), PdfFile, QStringLiteral("-")}).Out;
+}
+
+TPdfInfo PdfInfo(const QString& PdfFile)
+{
+    const QString Out =
+        RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                            QStringLiteral("100000"), PdfFile})
+            .Out;
+    TPdfInfo Info;
+    static const QRegularExpression Pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression Size(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                         QRegularExpression::MultilineOption);
+    Info.Pages = Pages.match(Out).captured(1).toInt();
+    for (auto It = Size.globalMatch(Out); It.hasNext();) {
+        const auto Match = It.next();
+        Info.PageSizes.emplace_back(Match.captured(1).toDouble(), Match.captured(2).toDouble());
+    }
+    return Info;
+}
+
+bool MakeSampleDatabase(const QString& FileName, int Orders)
+{
+    return RunTool(QStringLiteral(KIV_SAMPLE_DB_EXECUTABLE), {FileName, QString::number(Orders)}).ExitCode == 0;
+}
+
+} // namespace kiv::testing

@@ -1,0 +1,328 @@
+// kiv run on the example reports over a sample database made by the generator; what
+// it writes is read back by pdfinfo, pdftotext and unrtf and compared with figures
+// the test computes from the database with its own SQL.
+
+#include "KivProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kiv::testing {
+namespace {
+
+// A copy of the examples in a temporary folder: forms/ (the example forms and the
+// rich-text fixture) beside data/sample.sqlite, as the forms expect, and out/ for
+// what the runs write.
+class KivRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Root = std::make_unique<QTemporaryDir>();
+        QDir Dir(Root->path());
+        ASSERT_TRUE(Dir.mkpath("forms") && Dir.mkpath("data") && Dir.mkpath("out"));
+        const QDir Examples(QStringLiteral(KIV_EXAMPLES_DIR "/forms"));
+        for (const QString& Name : Examples.entryList({"*.kfm"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(Examples.filePath(Name), Dir.filePath("forms/" + Name)));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KIV_TEST_DATA_DIR "/customers-rtf.kfm"),
+                                Dir.filePath("forms/customers-rtf.kfm")));
+        ASSERT_TRUE(MakeSampleDatabase(Dir.filePath("data/sample.sqlite")));
+    }
+    static void TearDownTestSuite() { Root.reset(); }
+
+    void SetUp() override
+    {
+        // Every test starts with an empty output folder.
+        QDir Out(Path("out"));
+        Out.removeRecursively();
+        ASSERT_TRUE(QDir(Root->path()).mkpath("out"));
+    }
+
+    static QString Path(const QString& Name) { return QDir(Root->path()).filePath(Name); }
+    static QString Form(const char* Name) { return Path(QStringLiteral("forms/%1.kfm").arg(QLatin1String(Name))); }
+    static QString Out(const QString& Name) { return Path("out/" + Name); }
+    static QStringList OutFiles() { return QDir(Path("out")).entryList(QDir::Files, QDir::Name); }
+
+    // A variant of an example form with one text replaced, written beside it.
+    static QString Variant(const char* Example, const char* Name, const QString& From, const QString& To)
+    {
+        QFile Source(Form(Example));
+        EXPECT_TRUE(Source.open(QIODevice::ReadOnly));
+        QString Text = QString::fromUtf8(Source.readAll());
+        EXPECT_TRUE(Text.contains(From)) << From.toStdString();
+        Text.replace(From, To);
+        const QString Target = Form(Name);
+        QFile Written(Target);
+        EXPECT_TRUE(Written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        Written.write(Text.toUtf8());
+        return Target;
+    }
+
+    // Rows of a query on the sample database, each row's columns as text.
+    static std::vector<QStringList> Query(const char* Sql)
+    {
+        sqlite3* Db = nullptr;
+        std::vector<QStringList> Rows;
+        EXPECT_EQ(sqlite3_open_v2(Path("data/sample.sqlite").toUtf8().constData(), &Db, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* Statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(Db, Sql, -1, &Statement, nullptr), SQLITE_OK) << sqlite3_errmsg(Db);
+        while (sqlite3_step(Statement) == SQLITE_ROW) {
+            QStringList Row;
+            for (int Column = 0; Column < sqlite3_column_count(Statement); ++Column)
+                Row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(Statement, Column)));
+            Rows.push_back(Row);
+        }
+        sqlite3_finalize(Statement);
+        sqlite3_close(Db);
+        return Rows;
+    }
+
+    static std::unique_ptr<QTemporaryDir> Root;
+};
+
+std::unique_ptr<QTemporaryDir> KivRun::Root;
+
+// "123456.70" as the report's '#,##0.00' prints it: "123,456.70", or in German
+// "123.456,70".
+QString Grouped(const QString& Fixed, QChar Thousands = u',', QChar Decimal = u'.')
+{
+    QString Whole = Fixed.section('.', 0, 0);
+    const QString Fraction = Fixed.section('.', 1, 1);
+    for (qsizetype At = Whole.size() - 3; At > 0; At -= 3)
+        Whole.insert(At, Thousands);
+    return Whole + Decimal + Fraction;
+}
+
+TProcessResult KivRunCommand(const QStringList& Args)
+{
+    return RunKiv(QStringList{"run"} + Args);
+}
+
+// Each of the numbers 1 .. Pages once as a page number in Text.
+void ExpectPageNumbers(const QString& Text, int Pages)
+{
+    for (int Page = 1; Page <= Pages; ++Page)
+        EXPECT_EQ(Text.count(QRegularExpression(QStringLiteral("Page +%1\\n").arg(Page))), 1) << "page " << Page;
+}
+
+TEST_F(KivRun, GroupedReportShowsEachRegionInOrderWithTotalsFromTheDatabase)
+{
+    const TProcessResult Zel = KivRunCommand({Form("orders-by-region"), "-o", Out("report.zel"), "--locale", "en_US"});
+    ASSERT_EQ(Zel.ExitCode, 0) << Zel.Err.toStdString();
+    EXPECT_EQ(Zel.Out, Out("report.zel") + "\n");
+    const TProcessResult Pdf = KivRunCommand({Form("orders-by-region"), "-o", Out("report.pdf"), "--locale", "en_US"});
+    ASSERT_EQ(Pdf.ExitCode, 0) << Pdf.Err.toStdString();
+
+    const QString Text = PdfText(Out("report.pdf"));
+    const auto Regions = Query("SELECT r.name, COUNT(*), printf('%.2f', SUM(o.amount)) FROM orders o"
+                               " JOIN customers c ON c.id = o.customer_id JOIN regions r ON r.id = c.region_id"
+                               " GROUP BY r.name ORDER BY r.name");
+    ASSERT_EQ(Regions.size(), 5u);
+    qsizetype At = 0;
+    for (const QStringList& Region : Regions) {
+        const QRegularExpression Header(QStringLiteral("Region +%1\\n").arg(Region[0]));
+        const QRegularExpression Total(QStringLiteral("Total +%1 +%2\\n").arg(Region[1], QRegularExpression::escape(Grouped(Region[2]))));
+        EXPECT_EQ(Text.count(Header), 1) << Region[0].toStdString();
+        const qsizetype HeaderAt = Text.indexOf(Header, At);
+        const qsizetype TotalAt = Text.indexOf(Total, HeaderAt);
+        EXPECT_GT(HeaderAt, At) << Region[0].toStdString();
+        EXPECT_GT(TotalAt, HeaderAt) << Region.join(' ').toStdString();
+        At = TotalAt;
+    }
+    const auto Grand = Query("SELECT COUNT(*), printf('%.2f', SUM(amount)) FROM orders").front();
+    EXPECT_GT(Text.indexOf(QRegularExpression(
+                  QStringLiteral("Grand total +%1 +%2\\n").arg(Grand[0], QRegularExpression::escape(Grouped(Grand[1]))))),
+              At);
+
+    const TPdfInfo Info = PdfInfo(Out("report.pdf"));
+    EXPECT_GT(Info.Pages, 10);
+    ExpectPageNumbers(Text, Info.Pages);
+    const TProcessResult ZelInfo = RunKiv({"info", Out("report.zel")});
+    EXPECT_TRUE(ZelInfo.Out.contains(QStringLiteral("pages:        %1\n").arg(Info.Pages))) << ZelInfo.Out.toStdString();
+    EXPECT_TRUE(ZelInfo.Out.contains(
+        QRegularExpression(QStringLiteral("\\npages 1-%1: +8\\.27 x 11\\.69 in \\(A4\\), portrait\\n").arg(Info.Pages))))
+        << ZelInfo.Out.toStdString();
+    EXPECT_TRUE(ZelInfo.Out.contains("description:  Orders by region\n"));
+    for (const auto& [Width, Height] : Info.PageSizes) {
+        EXPECT_NEAR(Width, 595.3, 1.0);
+        EXPECT_NEAR(Height, 841.9, 1.0);
+    }
+}
+
+TEST_F(KivRun, ListHasEveryOrderAndNumberedPagesAsZelPdfAndPng)
+{
+    ASSERT_EQ(KivRunCommand({Form("orders-list"), "-o", Out("list.pdf"), "--locale", "en_US"}).ExitCode, 0);
+    const QString Text = PdfText(Out("list.pdf"));
+    const TPdfInfo Info = PdfInfo(Out("list.pdf"));
+    EXPECT_EQ(Text.count("Order list"), Info.Pages);
+    EXPECT_EQ(Text.count("Kiv Report sample: all orders"), Info.Pages);
+    ExpectPageNumbers(Text, Info.Pages);
+    for (const auto& [Width, Height] : Info.PageSizes) {
+        EXPECT_NEAR(Width, 612, 1.0);
+        EXPECT_NEAR(Height, 792, 1.0);
+    }
+    // Every order in number order: the first, one in the middle and the last.
+    qsizetype At = 0;
+    for (const QStringList& Order :
+         Query("SELECT id, order_date, printf('%.2f', amount) FROM orders WHERE id IN (1, 1500, 3000) ORDER BY id")) {
+        const QRegularExpression Line(QStringLiteral("\\n *%1 +%2 .* %3\\n")
+                                          .arg(Order[0], Order[1], QRegularExpression::escape(Grouped(Order[2]))));
+        const qsizetype Found = Text.indexOf(Line, At);
+        EXPECT_GE(Found, At) << Order.join(' ').toStdString();
+        At = Found;
+    }
+
+    const TProcessResult Png = KivRunCommand({Form("orders-list"), "-o", Out("list.png"), "--dpi", "20"});
+    ASSERT_EQ(Png.ExitCode, 0) << Png.Err.toStdString();
+    EXPECT_EQ(Png.Out.count('\n'), Info.Pages);
+    EXPECT_TRUE(QFile::exists(Out(QStringLiteral("list-%1.png").arg(Info.Pages))));
+    EXPECT_FALSE(QFile::exists(Out(QStringLiteral("list-%1.png").arg(Info.Pages + 1))));
+}
+
+TEST_F(KivRun, InvoicesStartOnTheirOwnPagesWithWrappedNotesAndTotalsDue)
+{
+    const TProcessResult Result = KivRunCommand({Form("invoice"), "-o", Out("invoice.pdf"), "--locale", "en_US"});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err.toStdString();
+    const TPdfInfo Info = PdfInfo(Out("invoice.pdf"));
+    const auto Customers = Query("SELECT c.id, c.name, printf('%.2f', SUM(o.amount)) FROM orders o"
+                                 " JOIN customers c ON c.id = o.customer_id WHERE c.id <= 6"
+                                 " GROUP BY c.id ORDER BY c.id");
+    ASSERT_EQ(Customers.size(), 6u);
+    ASSERT_GE(Info.Pages, 6);
+    // Page by page: each invoice begins at the top of a page.
+    int Page = 1;
+    for (const QStringList& Customer : Customers) {
+        for (; Page <= Info.Pages; ++Page) {
+            const QString PageText = RunTool("pdftotext", {"-layout", "-f", QString::number(Page), "-l",
+                                                           QString::number(Page), Out("invoice.pdf"), "-"})
+                                         .Out;
+            if (PageText.contains(QRegularExpression(QStringLiteral("Customer no\\. +%1\\n").arg(Customer[0]))))
+                break;
+        }
+        EXPECT_LE(Page, Info.Pages) << "no invoice for customer " << Customer[0].toStdString();
+    }
+    const QString Text = PdfText(Out("invoice.pdf"));
+    EXPECT_EQ(Text.count(QRegularExpression("\\nInvoice +Customer no\\.")), 6);
+    for (const QStringList& Customer : Customers)
+        EXPECT_TRUE(Text.contains(QRegularExpression(
+            QStringLiteral("Total due +%1\\n").arg(QRegularExpression::escape(Grouped(Customer[2]))))))
+            << Customer.join(' ').toStdString();
+
+    // A long note is printed whole, over several lines.
+    const auto Long = Query("SELECT notes FROM orders WHERE customer_id <= 6 AND length(notes) > 120 LIMIT 1");
+    ASSERT_FALSE(Long.empty());
+    const QString Note = Long.front()[0];
+    EXPECT_TRUE(Text.simplified().contains(Note)) << Note.toStdString();
+    const QString Start = Note.section(' ', 0, 3);
+    const QString End = Note.section(' ', -3);
+    const QString StartLine = Text.mid(Text.indexOf(Start)).section('\n', 0, 0);
+    EXPECT_FALSE(StartLine.contains(End)) << StartLine.toStdString();
+}
+
+TEST_F(KivRun, RichTextPageWritesRtfAndEachKindOfPageRefusesTheOther)
+{
+    const TProcessResult Rtf = KivRunCommand({Form("customers-rtf"), "-o", Out("customers.rtf")});
+    ASSERT_EQ(Rtf.ExitCode, 0) << Rtf.Err.toStdString();
+    EXPECT_EQ(Rtf.Out, Out("customers.rtf") + "\n");
+    const QString Text = RunTool("unrtf", {"--text", Out("customers.rtf")}).Out;
+    qsizetype At = Text.indexOf("Customer directory");
+    EXPECT_GE(At, 0) << Text.toStdString();
+    for (const QStringList& Customer : Query("SELECT name, city FROM customers WHERE id <= 12 ORDER BY id")) {
+        const qsizetype Found = Text.indexOf(QRegularExpression(QRegularExpression::escape(Customer[0]) + "\\s+" + Customer[1]), At);
+        EXPECT_GT(Found, At) << Customer.join(' ').toStdString();
+        At = Found;
+    }
+
+    const TProcessResult PagesAsRtf = KivRunCommand({Form("orders-list"), "-o", Out("list.rtf")});
+    EXPECT_EQ(PagesAsRtf.ExitCode, 1);
+    EXPECT_TRUE(PagesAsRtf.Err.contains("cannot be written as rich text")) << PagesAsRtf.Err.toStdString();
+    const TProcessResult RtfAsPdf = KivRunCommand({Form("customers-rtf"), "-o", Out("customers.pdf")});
+    EXPECT_EQ(RtfAsPdf.ExitCode, 1);
+    EXPECT_TRUE(RtfAsPdf.Err.contains("use .rtf")) << RtfAsPdf.Err.toStdString();
+    EXPECT_EQ(OutFiles(), QStringList{"customers.rtf"});
+}
+
+TEST_F(KivRun, WithoutOutputThePageSetupsDestinationDecides)
+{
+    const TProcessResult File = RunKiv({"run", Form("orders-list")}, Path("out"));
+    ASSERT_EQ(File.ExitCode, 0) << File.Err.toStdString();
+    EXPECT_EQ(File.Out, "orders-list.zel\n");
+    EXPECT_EQ(RunKiv({"info", Out("orders-list.zel")}).ExitCode, 0);
+
+    const QString Screen = Variant("orders-list", "orders-screen", "destFile", "destScreen");
+    const TProcessResult ToScreen = RunKiv({"run", Screen}, Path("out"));
+    EXPECT_EQ(ToScreen.ExitCode, 1);
+    EXPECT_TRUE(ToScreen.Err.contains("give -o")) << ToScreen.Err.toStdString();
+    EXPECT_EQ(OutFiles(), QStringList{"orders-list.zel"});
+}
+
+TEST_F(KivRun, LocaleChoosesTheFormatSettings)
+{
+    ASSERT_EQ(KivRunCommand({Form("orders-by-region"), "-o", Out("de.pdf"), "--locale", "de_DE"}).ExitCode, 0);
+    const auto Grand = Query("SELECT printf('%.2f', SUM(amount)) FROM orders").front();
+    EXPECT_TRUE(PdfText(Out("de.pdf")).contains(Grouped(Grand[0], u'.', u','))) << Grouped(Grand[0], u'.', u',').toStdString();
+}
+
+TEST_F(KivRun, BadInputFailsWithOneLineAndNoOutputFile)
+{
+    // A form whose "../data/sample.sqlite" is not there.
+    ASSERT_TRUE(QDir(Root->path()).mkpath("elsewhere/forms"));
+    QFile::copy(Form("orders-list"), Path("elsewhere/forms/no-database.kfm"));
+    const struct {
+        QStringList Args;
+        int Exit;
+        QString Says;
+    } Cases[] = {
+        {{Form("no-such")}, 1, "no-such.kfm"},
+        {{Variant("orders-list", "syntax", "    Height = 18\n", "    Height = = 18\n")}, 1, "syntax.kfm"},
+        {{Variant("orders-list", "unknown-class", "TKivTextLabel", "TKivNoSuchLabel")}, 1, "TKivNoSuchLabel"},
+        {{Path("elsewhere/forms/no-database.kfm")}, 1, "sample.sqlite"},
+        {{Variant("orders-list", "bad-sql", "ORDER BY o.id", "ORDER BY o.no_such_column")}, 1, "no_such_column"},
+        {{Form("orders-list"), "--report", "Nobody"}, 1, "no report called 'Nobody'"},
+        {{Form("orders-list"), "--locale", "xx_QQ"}, 2, "unknown locale 'xx_QQ'"},
+        {{Form("orders-list"), "-o", Out("list.pdf"), "--dpi", "100"}, 2, "--dpi applies to .png"},
+        {{Form("orders-list"), "-o", Out("list.doc")}, 2, "use .zel, .pdf, .png or .rtf"},
+        {{Form("orders-list"), Form("invoice")}, 2, "more than one form file"},
+    };
+    for (const auto& Case : Cases) {
+        const std::string Call = Case.Args.join(' ').toStdString();
+        for (const char* Output : {"out.zel", "out.pdf"}) {
+            QStringList Args = Case.Args;
+            if (!Args.contains("-o"))
+                Args << "-o" << Out(QLatin1String(Output));
+            const TProcessResult Result = KivRunCommand(Args);
+            EXPECT_EQ(Result.ExitCode, Case.Exit) << Call << ' ' << Output;
+            EXPECT_TRUE(Result.Err.startsWith("kiv: ")) << Call << ": " << Result.Err.toStdString();
+            EXPECT_TRUE(Result.Err.section('\n', 0, 0).contains(Case.Says)) << Call << ": " << Result.Err.toStdString();
+            if (Case.Exit == 1) {
+                EXPECT_EQ(Result.Err.count('\n'), 1) << Call << ": " << Result.Err.toStdString();
+            }
+        }
+    }
+    // A folder that cannot be written.
+    const TProcessResult Unwritable = KivRunCommand({Form("orders-list"), "-o", "/proc/kiv-report.pdf"});
+    EXPECT_EQ(Unwritable.ExitCode, 1);
+    EXPECT_TRUE(Unwritable.Err.startsWith("kiv: ")) << Unwritable.Err.toStdString();
+    EXPECT_EQ(OutFiles(), QStringList());
+    EXPECT_FALSE(QFile::exists(Path("elsewhere/data/sample.sqlite")));
+}
+
+TEST_F(KivRun, ProgressIsShownWhileAReportGeneratesOnATerminal)
+{
+    const TProcessResult Terminal = RunKivOnTerminal({"run", Form("orders-list"), "-o", Out("t.zel")});
+    ASSERT_EQ(Terminal.ExitCode, 0) << Terminal.Out.toStdString();
+    const qsizetype Bar = Terminal.Out.indexOf("\r\033[Kgenerating [");
+    EXPECT_GE(Bar, 0) << Terminal.Out.toStdString();
+    EXPECT_GT(Terminal.Out.indexOf(Out("t.zel")), Terminal.Out.lastIndexOf("\r\033[K"));
+}
+
+} // namespace
+} // namespace kiv::testing

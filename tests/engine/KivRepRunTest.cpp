@@ -1,0 +1,941 @@
+// Scenario traces of whole report runs: a report built in code over an in-memory
+// dataset runs headless, and each page of the page file it delivers is played onto the
+// logging device context. A page's trace lists what its TextOut calls wrote and where
+// ("D=3@84": the detail label of record 3 at y 84), with the fills of a border as one
+// "fill[left,top,right,bottom]" entry. The expected traces are worked out by hand from
+// the page geometry below.
+//
+// Geometry (96 pixels per inch): a 4 x 2 inch sheet with 0.5 inch side margins and 0.25
+// inch top and bottom margins, so the printable area is 288 x 144 pixels from (48, 24),
+// its bottom at y 168. The page header (20 px) ends at 44; the page footer (20 px) sits
+// at 148, so a 20 px band fits while its top is below 128: details go at 44, 64, 84,
+// 104 and 124, five to a page.
+//
+// Labels: the page header prints the page number ("PH=2"), the detail and the page
+// footer the record number N, the report header the first record; group headers their
+// group's value, group footers and the report footer the sum of N at their own level.
+
+#include "engine/KivRep.h"
+#include "engine/support/TestLabel.h"
+#include "output/ZelFile.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/MemDataSet.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/WindowFactories.h"
+#include "platform/graphics/LoggingDeviceContext.h"
+#include "platform/rtl/Exceptions.h"
+#include "printing/PSetup.h"
+#include "values/KivVar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace kiv;
+
+namespace {
+
+using TTrace = std::vector<std::string>;
+
+/// The trace of a run that delivered no page file.
+const TTrace NothingDelivered = {"(no page file)"};
+
+/// The trace of one page: TextOut calls as "text@y", runs of fills as their union.
+std::string TracePage(const QStringList& Calls)
+{
+    static const QRegularExpression Text(QString::fromLatin1(R"re(^TextOut\(-?\d+, (-?\d+), "(.*)"\)$)re"));
+    static const QRegularExpression Fill(QString::fromLatin1(R"(^FillRect\(\[(-?\d+), (-?\d+), (-?\d+), (-?\d+)\])"));
+    QStringList Entries;
+    std::optional<TRect> Fills;
+    const auto FlushFills = [&] {
+        if (Fills)
+            Entries << QStringLiteral("fill[%1,%2,%3,%4]").arg(Fills->Left).arg(Fills->Top).arg(Fills->Right).arg(Fills->Bottom);
+        Fills.reset();
+    };
+    for (const QString& Call : Calls) {
+        if (const auto M = Fill.match(Call); M.hasMatch()) {
+            const TRect R{M.captured(1).toInt(), M.captured(2).toInt(), M.captured(3).toInt(), M.captured(4).toInt()};
+            Fills = Fills ? TRect{std::min(Fills->Left, R.Left), std::min(Fills->Top, R.Top),
+                                  std::max(Fills->Right, R.Right), std::max(Fills->Bottom, R.Bottom)}
+                          : R;
+        } else if (const auto T = Text.match(Call); T.hasMatch()) {
+            FlushFills();
+            Entries << T.captured(2) + QLatin1Char('@') + T.captured(1);
+        }
+    }
+    FlushFills();
+    return Entries.join(QLatin1Char(' ')).toStdString();
+}
+
+TTrace TraceFile(TZelZelFile& File)
+{
+    TTrace Pages;
+    for (int Page = 1; Page <= File.PageCount(); ++Page) {
+        TLoggingDeviceContext DC(TDeviceCaps::Display(384, 192, 96, 96));
+        File.PlayPage(DC, Page);
+        Pages.push_back(TracePage(DC.Calls()));
+    }
+    return Pages;
+}
+
+/// A status window that lets a scenario act on the status changes of a run.
+class TScriptedStatusWindow : public TReportStatusWindow {
+public:
+    using THandler = std::function<void(TKivPage& Page, TKivStatus Stat)>;
+    explicit TScriptedStatusWindow(THandler Handler) : FHandler(std::move(Handler)) {}
+    void UpdateStatus(TKivPage& Page, TKivStatus Stat) override { FHandler(Page, Stat); }
+
+private:
+    THandler FHandler;
+};
+
+/// A preview window that keeps what it is shown and lets a scenario close it early.
+class TFakePreview : public TPreviewWindow {
+public:
+    void StartGenerating(TZelZelFile&) override { ++Started; }
+    void FinishGenerating(std::unique_ptr<TZelZelFile> File) override { Finished = std::move(File); }
+    void SetOnAbort(std::function<void()> Handler) override { Close = std::move(Handler); }
+
+    int Started = 0;
+    std::unique_ptr<TZelZelFile> Finished;
+    /// What the window calls when the user closes it during generation.
+    std::function<void()> Close;
+};
+
+/// The report of a scenario: page header, detail and page footer over a dataset with
+/// the columns N (record number), G (outer group) and H (inner group); the other bands
+/// are added by the scenario. Events collects what the run's events and errors said.
+class TTraceReport {
+public:
+    TTraceReport()
+    {
+        Report->SetPixelsPerInch(96);
+        Report->SetPrompt(false);
+        TKivPageSetup& Setup = *Page->PageSetup();
+        Setup.SetUnits(unitInches);
+        Setup.SetOrientation(poPortrait);
+        Setup.SetSize(psCustom);
+        Setup.SetWidth(4);
+        Setup.SetHeight(2);
+        Setup.SetLeftMargin(0.5);
+        Setup.SetRightMargin(0.5);
+        Setup.SetTopMargin(0.25);
+        Setup.SetBottomMargin(0.25);
+        Setup.SetDestination(destScreen);
+
+        Data->SetColumns({QStringLiteral("N:ftInteger"), QStringLiteral("G:ftString:10"), QStringLiteral("H:ftString:10")});
+        Source->SetDataSet(Data);
+        Page->SetDataSource(Source);
+
+        PH = NewBand<TKivBand>(QStringLiteral("PH"), 20, true);
+        D = NewBand<TKivBand>(QStringLiteral("D"), 20);
+        PF = NewBand<TKivBand>(QStringLiteral("PF"), 20);
+        Page->SetPageHead(PH);
+        Page->SetDetail(D);
+        Page->SetPageFoot(PF);
+        VN = NewDBVar(QStringLiteral("N"));
+        VG = NewDBVar(QStringLiteral("G"));
+        VH = NewDBVar(QStringLiteral("H"));
+        PageNo->SetName(QStringLiteral("PageNo"));
+        PageNo->SetDataType(dtypeInteger);
+        PageNo->SetOnGetData([this](TKivVar* Var) { Var->SetAsInteger(Page->PageNumber()); });
+        PageNo->SetParent(Page);
+        PageNo->SetUpdateLevel(PH->Updatelevel());
+        Total->SetName(QStringLiteral("TotalN"));
+        Total->SetVariable(VN);
+        Total->SetParent(Page);
+        Total->SetUpdateLevel(D->Updatelevel());
+        LabelOf(PH)->SetVariable(PageNo);
+        LabelOf(D)->SetVariable(VN);
+        LabelOf(PF)->SetVariable(VN);
+
+        Report->SetOnBeforePrint([this](TKivReport* R) {
+            Events << QStringLiteral("before pass=%1 count=%2").arg(R->Pass()).arg(Page->PageCount());
+        });
+        Report->SetOnAfterPrint([this](TKivReport* R) { Events << QStringLiteral("after pass=%1").arg(R->Pass()); });
+        Page->SetOnNoData([this](TObject*) { Events << QStringLiteral("no data"); });
+        Application().SetOnException([this](const std::exception& E) {
+            Events << QStringLiteral("error: ") + QString::fromUtf8(E.what());
+        });
+    }
+
+    ~TTraceReport()
+    {
+        Application().SetOnException({});
+        SetReportStatusWindowFactory({});
+        SetPreviewWindowFactory({});
+    }
+
+    /// A band of `Height` pixels on the page with its own update level and one test
+    /// label captioned `Caption`; attached bands are attached to `AttachedTo`.
+    template <class B>
+    B* NewBand(const QString& Caption, int Height, bool IsHeader = false, TKivBand* AttachedTo = nullptr)
+    {
+        auto* Band = new B(&Form);
+        Band->SetBandName(Caption);
+        Band->SetHeight(Height);
+        if (AttachedTo)
+            Band->SetBand(AttachedTo);
+        Band->SetParent(Page);
+        GiveLevel(Band, IsHeader);
+        new TTestLabel(&Form, Band, Caption);
+        return Band;
+    }
+
+    static TTestLabel* LabelOf(TKivBand* Band) { return static_cast<TTestLabel*>(Band->Labels().front()); }
+
+    /// Changes a band's height and its label's with it.
+    static void Resize(TKivBand* Band, int Height)
+    {
+        Band->SetHeight(Height);
+        LabelOf(Band)->SetLines(1, Height);
+    }
+
+    /// Records N = 1 .. Count, all in group G "A", H "x".
+    void SetRecords(int Count)
+    {
+        QStringList Rows;
+        for (int N = 1; N <= Count; ++N)
+            Rows << QStringLiteral("%1,A,x").arg(N);
+        Data->SetRows(Rows);
+    }
+    void SetRows(const QStringList& Rows) { Data->SetRows(Rows); }
+
+    TKivBand* AddReportHeader()
+    {
+        auto* RH = NewBand<TKivBand>(QStringLiteral("RH"), 20, true);
+        LabelOf(RH)->SetVariable(VN);
+        Page->SetHead(RH);
+        return RH;
+    }
+
+    TKivBand* AddReportFooter()
+    {
+        auto* RF = NewBand<TKivBand>(QStringLiteral("RF"), 20);
+        LabelOf(RF)->SetTotal(Total, RF->Updatelevel());
+        Page->SetFoot(RF);
+        return RF;
+    }
+
+    /// A group over `Var` whose header prints the value and whose footer prints the
+    /// sum of N at the footer's level.
+    TKivGroup* AddGroup(const QString& Name, TKivVar* Var, const QString& Head, const QString& Foot)
+    {
+        auto* Group = new TKivGroup(&Form);
+        Group->SetName(Name);
+        Group->SetParent(Page);
+        Group->SetLevel(int(Page->Groups().size()) - 1);
+        Group->SetVariable(Var);
+        Group->AddBands(Page);
+        (new TTestLabel(&Form, Group->Header(), Head))->SetVariable(Var);
+        (new TTestLabel(&Form, Group->Footer(), Foot))->SetTotal(Total, Group->Footer()->Updatelevel());
+        return Group;
+    }
+
+    TKivOverlayBand* AddOverlay(const QString& Caption, bool First, int TopOffset)
+    {
+        auto* Overlay = NewBand<TKivOverlayBand>(Caption, 20);
+        Overlay->SetFirst(First);
+        Overlay->SetTopOffset(TopOffset);
+        return Overlay;
+    }
+
+    /// Aborts the run from the detail's OnAfterPrint of record `N`, discarding the
+    /// report when `Cancel`.
+    void StopAfterRecord(int N, bool Cancel)
+    {
+        D->SetOnAfterPrint([this, N, Cancel](TKivBand*) {
+            if (VN->AsInteger() != N)
+                return;
+            if (Cancel)
+                Report->SetCancelPrintJob(true);
+            Report->AbortReport();
+        });
+    }
+
+    /// Installs a status window factory whose windows call `Handler`.
+    void SetStatusWindows(TScriptedStatusWindow::THandler Handler)
+    {
+        SetReportStatusWindowFactory([Handler](TKivReport&) { return std::make_unique<TScriptedStatusWindow>(Handler); });
+    }
+
+    /// Runs the report and traces the page file it delivered: the preview receiver's
+    /// for the screen destination, the file for the file destination.
+    TTrace Run()
+    {
+        std::unique_ptr<TZelZelFile> Delivered;
+        TPreviewReceiver Previous = SetPreviewReceiver([&](std::unique_ptr<TZelZelFile> File) { Delivered = std::move(File); });
+        struct TRestore {
+            TPreviewReceiver& Previous;
+            ~TRestore() { SetPreviewReceiver(std::move(Previous)); }
+        } Restore{Previous};
+        Report->Run();
+        if (Page->PageSetup()->Destination() == destFile && QFile::exists(Page->ZelFileName())) {
+            Delivered = std::make_unique<TZelZelFile>();
+            Delivered->LoadFromFile(Page->ZelFileName());
+        }
+        return Delivered ? TraceFile(*Delivered) : NothingDelivered;
+    }
+
+    TForm Form;
+    TKivReport* Report = new TKivReport(&Form);
+    TKivGrouppage* Page = Report->ToolAddPage();
+    TMemDataSet* Data = new TMemDataSet(&Form);
+    TDataSource* Source = new TDataSource(&Form);
+    TKivBand* PH = nullptr;
+    TKivBand* D = nullptr;
+    TKivBand* PF = nullptr;
+    TKivDBVar* VN = nullptr;
+    TKivDBVar* VG = nullptr;
+    TKivDBVar* VH = nullptr;
+    TKivExprVar* PageNo = new TKivExprVar(&Form);
+    TKivTotalvar* Total = new TKivTotalvar(&Form);
+    QStringList Events;
+    // What scenarios note for their own checks.
+    int LastDetail = 0;
+    QList<int> Percents;
+    bool FirstRunPrinting = false;
+    QString FirstRunError;
+    int StatusCalls = 0;
+    int UpdateCalls = 0;
+    int WindowStatuses = 0;
+    std::unique_ptr<TFakePreview> Preview;
+
+private:
+    void GiveLevel(TKivBand* Band, bool IsHeader)
+    {
+        auto* Level = new TKivLevel(&Form);
+        Level->SetIsHeader(IsHeader);
+        Level->SetParent(Page);
+        Band->SetUpdatelevel(Level);
+    }
+
+    TKivDBVar* NewDBVar(const QString& Field)
+    {
+        auto* Var = new TKivDBVar(&Form);
+        Var->SetName(QStringLiteral("Var") + Field);
+        Var->SetParent(Page);
+        Var->SetDataSource(Source);
+        Var->SetDataField(Field);
+        Var->SetUpdateLevel(D->Updatelevel());
+        return Var;
+    }
+};
+
+struct TScenario {
+    const char* Name;
+    std::function<void(TTraceReport& R)> Setup;
+    /// One string per page of the delivered page file.
+    TTrace Pages;
+    /// What the run's events said, in order; not compared when empty (then no error
+    /// may have reached HandleException).
+    std::vector<std::string> Events = {};
+    /// Further checks after the run.
+    std::function<void(TTraceReport& R)> Check = {};
+};
+
+// clang-format off
+const TScenario Scenarios[] = {
+    // --- page breaks ---------------------------------------------------------------------
+    {"FooterReservedOnEveryPage",
+     [](TTraceReport& R) { R.SetRecords(12); },
+     // Record 6 would end at 164 + 20 >= 168, the line under the footer: new page.
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148",
+      "PH=2@24 D=6@44 D=7@64 D=8@84 D=9@104 D=10@124 PF=10@148",
+      "PH=3@24 D=11@44 D=12@64 PF=12@148"}},
+    {"BandEndingOnTheFooterLineStartsANewPage",
+     [](TTraceReport& R) { TTraceReport::Resize(R.D, 26); R.SetRecords(4); },
+     // Record 4 at 122 would end at 148 exactly where the footer starts: 122+26+20 >= 168.
+     {"PH=1@24 D=1@44 D=2@70 D=3@96 PF=3@148",
+      "PH=2@24 D=4@44 PF=4@148"}},
+    {"BandEndingAboveTheFooterLineFits",
+     [](TTraceReport& R) { TTraceReport::Resize(R.D, 25); R.SetRecords(5); },
+     // Record 4 at 119 ends at 144, above the footer; record 5 at 144 does not fit.
+     {"PH=1@24 D=1@44 D=2@69 D=3@94 D=4@119 PF=4@148",
+      "PH=2@24 D=5@44 PF=5@148"}},
+    {"StretchingBandFlowsOverTheBreak",
+     [](TTraceReport& R) {
+         R.D->SetStretch(true);
+         TTraceReport::LabelOf(R.D)->SetLines(3, 20);
+         R.SetRecords(3);
+     },
+     // Record 2 at 104 has room for two lines (space 44); the 4 px left cannot start the
+     // third, which goes to page 2. The detail's level left the level list before the
+     // slices, so the footer shows record 2.
+     {"PH=1@24 D=1.1@44 D=1.2@64 D=1.3@84 D=2.1@104 D=2.2@124 PF=2@148",
+      "PH=2@24 D=2.3@44 D=3.1@64 D=3.2@84 D=3.3@104 PF=3@148"}},
+    {"KeepTogetherMovesTheWholeBand",
+     [](TTraceReport& R) {
+         R.D->SetStretch(true);
+         R.D->SetKeepTogether(true);
+         TTraceReport::LabelOf(R.D)->SetLines(3, 20);
+         R.SetRecords(3);
+     },
+     // 60 px from 104 end at 164, 164+20 >= 168: the record moves whole; the footer,
+     // printed before the record's level is taken off, shows the previous record.
+     {"PH=1@24 D=1.1@44 D=1.2@64 D=1.3@84 PF=1@148",
+      "PH=2@24 D=2.1@44 D=2.2@64 D=2.3@84 PF=2@148",
+      "PH=3@24 D=3.1@44 D=3.2@64 D=3.3@84 PF=3@148"}},
+    {"StretchingBandOverThreePages",
+     [](TTraceReport& R) {
+         R.D->SetStretch(true);
+         TTraceReport::LabelOf(R.D)->SetLines(13, 20);
+         R.SetRecords(1);
+     },
+     // Five 20 px lines fit between 44 and 148 on each page; 13 lines take 2.6 pages.
+     {"PH=1@24 D=1.1@44 D=1.2@64 D=1.3@84 D=1.4@104 D=1.5@124 PF=1@148",
+      "PH=2@24 D=1.6@44 D=1.7@64 D=1.8@84 D=1.9@104 D=1.10@124 PF=1@148",
+      "PH=3@24 D=1.11@44 D=1.12@64 D=1.13@84 PF=1@148"}},
+    {"SubBandsAboveAndBelowTheirBand",
+     [](TTraceReport& R) {
+         R.NewBand<TKivSubBand>(QStringLiteral("SA"), 10, false, R.D)->SetAbove(true);
+         R.NewBand<TKivSubBand>(QStringLiteral("SB"), 10, false, R.D);
+         R.SetRecords(4);
+     },
+     // Each band of the detail's list is placed on its own: record 3's upper sub band
+     // fits at 124, the detail at 134 does not (134+20+20 >= 168).
+     {"PH=1@24 SA@44 D=1@54 SB@74 SA@84 D=2@94 SB@114 SA@124 PF=2@148",
+      "PH=2@24 D=3@44 SB@64 SA@74 D=4@84 SB@104 PF=4@148"}},
+    {"SubBandAboveTheDetailRepeatsOverABreak",
+     [](TTraceReport& R) {
+         auto* Above = R.NewBand<TKivSubBand>(QStringLiteral("SA"), 10, false, R.D);
+         Above->SetAbove(true);
+         Above->SetNewPageRepeat(true);
+         R.NewBand<TKivSubBand>(QStringLiteral("SB"), 10, false, R.D);
+         R.SetRecords(4);
+     },
+     // As above, but page 2 repeats the upper sub band before record 3's detail; the
+     // detail itself is the band being printed and is not repeated.
+     {"PH=1@24 SA@44 D=1@54 SB@74 SA@84 D=2@94 SB@114 SA@124 PF=2@148",
+      "PH=2@24 SA@44 D=3@54 SB@74 SA@84 D=4@94 SB@114 PF=4@148"}},
+    {"ReserveSpaceMovesTheBand",
+     [](TTraceReport& R) {
+         R.D->ReserveSpace()->SetSpace(60);
+         R.PF->SetOnBeforePrint([&R](TKivBand*) { R.Percents << R.Page->PercentDone(); });
+         R.SetRecords(4);
+     },
+     // 60 + 20 px must fit above the footer: at 84, 84+80+20 >= 168.
+     {"PH=1@24 D=1@44 D=2@64 PF=2@148",
+      "PH=2@24 D=3@44 D=4@64 PF=4@148"},
+     {},
+     // Progress at each footer: 2 of 4 records passed, then all 4, which shows as 99
+     // until the pass has ended.
+     [](TTraceReport& R) {
+         EXPECT_EQ(R.Percents, (QList<int>{50, 99}));
+         EXPECT_EQ(R.Page->PercentDone(), 100);
+     }},
+    {"ReserveSpaceOfTwoBandHeights",
+     [](TTraceReport& R) {
+         R.D->ReserveSpace()->SetBand(R.PF);
+         R.D->ReserveSpace()->SetBandCount(2);
+         R.SetRecords(4);
+     },
+     // 2 x 20 + 20 px must fit: at 104, 104+60+20 >= 168.
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 PF=3@148",
+      "PH=2@24 D=4@44 PF=4@148"}},
+    {"NewPageBeforeEveryRecordButTheFirst",
+     [](TTraceReport& R) { R.D->SetNewPage(true); R.SetRecords(3); },
+     // The first record is the first band of the pass: no page break before it.
+     {"PH=1@24 D=1@44 PF=1@148",
+      "PH=2@24 D=2@44 PF=2@148",
+      "PH=3@24 D=3@44 PF=3@148"}},
+    {"BandTallerThanThePageRunsOffWithoutEndlessBreaks",
+     [](TTraceReport& R) { TTraceReport::Resize(R.D, 150); R.SetRecords(2); },
+     // At the top of a page a break is refused, so the band prints there and runs off.
+     {"PH=1@24 D=1@44 PF=1@148",
+      "PH=2@24 D=2@44 PF=2@148"}},
+    {"OnBeforeNewPageCannotRefuseWithoutMakingRoom",
+     [](TTraceReport& R) {
+         R.Page->SetOnBeforeNewPage([&R](TKivPage* P, bool& DoNewPage) {
+             R.Events << QStringLiteral("before new page at %1").arg(P->YPos());
+             DoNewPage = false;
+         });
+         R.Page->SetOnNewPage([&R](TKivGrouppage*, TZelOutput*, int PageNum) {
+             R.Events << QStringLiteral("new page %1").arg(PageNum);
+         });
+         R.SetRecords(12);
+     },
+     // The handler leaves YPos where it was: the breaks happen as without it.
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148",
+      "PH=2@24 D=6@44 D=7@64 D=8@84 D=9@104 D=10@124 PF=10@148",
+      "PH=3@24 D=11@44 D=12@64 PF=12@148"},
+     {"before pass=1 count=0", "before new page at 144", "new page 2", "before new page at 144", "new page 3",
+      "after pass=1"}},
+    {"OnBeforeNewPageKeepsThePageByMovingUp",
+     [](TTraceReport& R) {
+         R.Page->SetOnBeforeNewPage([&R, Refused = false](TKivPage* P, bool& DoNewPage) mutable {
+             if (Refused)
+                 return;
+             Refused = true;
+             P->SetYPos(P->YPos() - 60);
+             DoNewPage = false;
+         });
+         R.SetRecords(12);
+     },
+     // The first break is refused with YPos moved up 60 px: records 6 to 8 go at 84 to
+     // 124 of page 1; the next break is let through.
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 D=6@84 D=7@104 D=8@124 PF=8@148",
+      "PH=2@24 D=9@44 D=10@64 D=11@84 D=12@104 PF=12@148"}},
+
+    // --- groups ----------------------------------------------------------------------------
+    {"GroupHeaderWithNewPage",
+     [](TTraceReport& R) {
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->Header()->SetNewPage(true);
+         R.SetRows({"1,A,x", "2,A,x", "3,B,x", "4,B,x"});
+     },
+     // The first header is the first band of the pass and keeps page 1; group B starts
+     // page 2 after A's footer; the footer of page 1 shows record 2, reversed.
+     {"PH=1@24 GH=A@44 D=1@64 D=2@84 GF=3@104 PF=2@148",
+      "PH=2@24 GH=B@44 D=3@64 D=4@84 GF=7@104 PF=4@148"}},
+    {"GroupHeaderRepeatsUnderThePageHeader",
+     [](TTraceReport& R) {
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->Header()->SetNewPageRepeat(true);
+         R.SetRows({"1,A,x", "2,A,x", "3,A,x", "4,A,x", "5,A,x", "6,A,x", "7,A,x", "8,B,x"});
+     },
+     // Page 2 repeats A's header; group B's header does not fit at 144 and is the band
+     // being printed on page 3, so it is printed once, not repeated as well.
+     {"PH=1@24 GH=A@44 D=1@64 D=2@84 D=3@104 D=4@124 PF=4@148",
+      "PH=2@24 GH=A@44 D=5@64 D=6@84 D=7@104 GF=28@124 PF=7@148",
+      "PH=3@24 GH=B@44 D=8@64 GF=8@84 PF=8@148"}},
+    {"RepeatsInTwoPassesCountTotalsOnce",
+     [](TTraceReport& R) {
+         R.Page->SetTwoPass(true);
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->Header()->SetNewPageRepeat(true);
+         R.AddReportFooter();
+         R.SetRows({"1,A,x", "2,A,x", "3,A,x", "4,A,x", "5,A,x", "6,A,x", "7,A,x", "8,B,x"});
+     },
+     // As above in the second pass; the report footer sums 1..8 once.
+     {"PH=1@24 GH=A@44 D=1@64 D=2@84 D=3@104 D=4@124 PF=4@148",
+      "PH=2@24 GH=A@44 D=5@64 D=6@84 D=7@104 GF=28@124 PF=7@148",
+      "PH=3@24 GH=B@44 D=8@64 GF=8@84 RF=36@104 PF=8@148"}},
+    {"RepeatedGroupHeaderDoesNotCountAsAGroup",
+     [](TTraceReport& R) {
+         TKivGroup* Group = R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         Group->Header()->SetNewPageRepeat(true);
+         // A total that advances with the group header: the sum of each group's first N.
+         auto* FirstN = new TKivTotalvar(&R.Form);
+         FirstN->SetVariable(R.VN);
+         FirstN->SetParent(R.Page);
+         FirstN->SetUpdateLevel(Group->Header()->Updatelevel());
+         TKivBand* RF = R.AddReportFooter();
+         TTraceReport::LabelOf(RF)->SetTotal(FirstN, RF->Updatelevel());
+         R.SetRows({"1,A,x", "2,A,x", "3,A,x", "4,A,x", "5,A,x", "6,A,x", "7,A,x", "8,B,x"});
+     },
+     // Groups A and B start at records 1 and 8: 9. The repeat of A's header on page 2
+     // (at record 5) prints it again but starts no group.
+     {"PH=1@24 GH=A@44 D=1@64 D=2@84 D=3@104 D=4@124 PF=4@148",
+      "PH=2@24 GH=A@44 D=5@64 D=6@84 D=7@104 GF=28@124 PF=7@148",
+      "PH=3@24 GH=B@44 D=8@64 GF=8@84 RF=9@104 PF=8@148"}},
+    {"NestedGroupsBreakAtEachLevel",
+     [](TTraceReport& R) {
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->Header()->SetNewPage(true);
+         TKivGroup* Inner = R.AddGroup(QStringLiteral("Inner"), R.VH, QStringLiteral("HH"), QStringLiteral("HF"));
+         Inner->Header()->SetNewPage(true);
+         Inner->SetOnCheckBroken([&R](TObject*) { R.Events << QStringLiteral("check inner at N=%1").arg(R.VN->AsInteger()); });
+         R.SetRows({"1,A,x", "2,A,y", "3,B,y"});
+     },
+     // Record 2 breaks the inner group only: its footer and header, and the inner header
+     // starts page 2. Record 3 breaks the outer group: both footers; only the outer
+     // header may start a page. The inner check is not asked when the outer one broke.
+     {"PH=1@24 GH=A@44 HH=x@64 D=1@84 HF=1@104 PF=1@148",
+      "PH=2@24 HH=y@44 D=2@64 HF=2@84 GF=3@104 PF=2@148",
+      "PH=3@24 GH=B@44 HH=y@64 D=3@84 HF=3@104 GF=3@124 PF=3@148"},
+     {"before pass=1 count=0", "check inner at N=2", "after pass=1"}},
+    {"NestedGroupsWithGroupPageBreaks",
+     [](TTraceReport& R) {
+         R.Page->SetGroupPageBreaks(true);
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->Header()->SetNewPage(true);
+         R.AddGroup(QStringLiteral("Inner"), R.VH, QStringLiteral("HH"), QStringLiteral("HF"))->Header()->SetNewPage(true);
+         R.SetRows({"1,A,x", "2,A,y", "3,B,y"});
+     },
+     // Every inner header keeps its own break, also right after the outer header.
+     {"PH=1@24 GH=A@44 PF=1@148",
+      "PH=2@24 HH=x@44 D=1@64 HF=1@84 PF=1@148",
+      "PH=3@24 HH=y@44 D=2@64 HF=2@84 GF=3@104 PF=2@148",
+      "PH=4@24 GH=B@44 PF=2@148",
+      "PH=5@24 HH=y@44 D=3@64 HF=3@84 GF=3@104 PF=3@148"}},
+    {"GroupWithoutHeaderOrFooter",
+     [](TTraceReport& R) {
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->DeleteBands();
+         R.SetRows({"1,A,x", "2,B,x"});
+     },
+     // The break between A and B has nothing to print.
+     {"PH=1@24 D=1@44 D=2@64 PF=2@148"}},
+
+    // --- repeats, data and output types ---------------------------------------------------
+    {"StretchingBandTallerThanTheSpaceUnderTheRepeatsFlowsOn",
+     [](TTraceReport& R) {
+         TKivGroup* Group = R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         Group->Header()->SetNewPageRepeat(true);
+         TTraceReport::Resize(Group->Header(), 60);
+         delete Group->Footer();
+         R.D->SetStretch(true);
+         R.D->SetHeight(60);
+         TTraceReport::LabelOf(R.D)->SetLines(6, 20);
+         R.SetRecords(1);
+     },
+     // Header and repeated group header leave 44 px (104..148) for the 60 px band: it
+     // does not start on page 1, and on every later page two of its lines fit at the
+     // top. The lines make progress, so the band goes on until all six are printed.
+     {"PH=1@24 GH=A@44 PF=0@148",
+      "PH=2@24 GH=A@44 D=1.1@104 D=1.2@124 PF=1@148",
+      "PH=3@24 GH=A@44 D=1.3@104 D=1.4@124 PF=1@148",
+      "PH=4@24 GH=A@44 D=1.5@104 D=1.6@124 PF=1@148"}},
+    {"DetailRepeatsOnlyWhileRecordsPrint",
+     [](TTraceReport& R) {
+         R.D->SetNewPageRepeat(true);
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         R.AddReportFooter();
+         R.SetRows({"1,A,x", "2,A,x", "3,A,x", "4,A,x", "5,B,x"});
+     },
+     // A's footer does not fit at 144: page 2 repeats the detail (still showing record
+     // 4) above it. The report footer breaks page 2 after the records have ended: no
+     // detail repeat then.
+     {"PH=1@24 GH=A@44 D=1@64 D=2@84 D=3@104 D=4@124 PF=4@148",
+      "PH=2@24 D=4@44 GF=10@64 GH=B@84 D=5@104 GF=5@124 PF=5@148",
+      "PH=3@24 RF=15@44 PF=5@148"}},
+    {"DataFilterSkipsRecords",
+     [](TTraceReport& R) {
+         R.Page->SetOnDataFilter([&R](TObject*, bool& Result) { Result = R.Data->FindField(QStringLiteral("N"))->AsInteger() % 2 == 0; });
+         R.SetRecords(6);
+     },
+     {"PH=1@24 D=2@44 D=4@64 D=6@84 PF=6@148"}},
+    {"SingleRecordPrintsTheCurrentRecordOnce",
+     [](TTraceReport& R) {
+         R.Page->SetDataRange(drSingleRecord);
+         R.SetRecords(5);
+         R.Data->Open();
+         R.Data->Next();
+         R.Data->Next();
+     },
+     {"PH=1@24 D=3@44 PF=3@148"}},
+    {"SingleRecordRejectedByTheFilterIsNoData",
+     [](TTraceReport& R) {
+         R.Page->SetDataRange(drSingleRecord);
+         R.Page->SetOnDataFilter([](TObject*, bool&) {});
+         R.SetRecords(5);
+         R.Data->Open();
+     },
+     {"PH=1@24 PF=0@148"},
+     {"before pass=1 count=0", "no data", "after pass=1"}},
+    {"RichTextWritesTheBandsInOneFlow",
+     [](TTraceReport& R) {
+         static QTemporaryDir Dir;
+         R.Page->SetOutputType(otRichText);
+         R.Page->SetTwoPass(true);
+         R.Page->SetRtfFile(Dir.filePath(QStringLiteral("run.rtf")));
+         QFile::remove(R.Page->RtfFile());
+         R.SetRecords(7);
+     },
+     // No page file and no page breaks: one pass writes every band in order.
+     NothingDelivered,
+     {"before pass=1 count=0", "after pass=1"},
+     [](TTraceReport& R) {
+         QFile File(R.Page->RtfFile());
+         ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+         static const QRegularExpression Text(QStringLiteral("[A-Z]+=\\d+"));
+         QStringList Texts;
+         for (auto It = Text.globalMatch(QString::fromLatin1(File.readAll())); It.hasNext();)
+             Texts << It.next().captured();
+         EXPECT_EQ(Texts.join(QLatin1Char(' ')), QStringLiteral("PH=1 D=1 D=2 D=3 D=4 D=5 D=6 D=7 PF=7"));
+     }},
+    // --- report bands, passes, overlays, border -------------------------------------------
+    {"TwoPassesKnowThePageCount",
+     [](TTraceReport& R) { R.Page->SetTwoPass(true); R.SetRecords(12); },
+     // The first pass counts three pages; the second records them.
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148",
+      "PH=2@24 D=6@44 D=7@64 D=8@84 D=9@104 D=10@124 PF=10@148",
+      "PH=3@24 D=11@44 D=12@64 PF=12@148"},
+     {"before pass=1 count=0", "after pass=1", "before pass=2 count=3", "after pass=2"}},
+    {"ReportHeaderStandsAloneOnItsPage",
+     [](TTraceReport& R) { R.AddReportHeader(); R.SetRecords(3); },
+     // No page footer under the report header (it sees the first record), no header on
+     // its page; the records start page 2.
+     {"RH=1@24",
+      "PH=2@24 D=1@44 D=2@64 D=3@84 PF=3@148"}},
+    {"InvisibleReportHeaderLeavesNoPage",
+     [](TTraceReport& R) { R.AddReportHeader()->SetVisible(false); R.SetRecords(3); },
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 PF=3@148"}},
+    {"OmitLastPageFooter",
+     [](TTraceReport& R) { R.Page->SetOmitLastPgFt(true); R.SetRecords(7); },
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148",
+      "PH=2@24 D=6@44 D=7@64"}},
+    {"OverlaysFirstAndLast",
+     [](TTraceReport& R) {
+         R.AddReportHeader();
+         R.AddOverlay(QStringLiteral("OF"), true, 100);
+         R.AddOverlay(QStringLiteral("OL"), false, 50);
+         R.SetRecords(7);
+     },
+     // First overlays go before the page header, the others after the page footer; the
+     // report header's page has none.
+     {"RH=1@24",
+      "OF@124 PH=2@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148 OL@74",
+      "OF@124 PH=3@24 D=6@44 D=7@64 PF=7@148 OL@74"}},
+    {"BorderOnEveryPage",
+     [](TTraceReport& R) {
+         R.Page->SetBorderType(btSingle);
+         R.AddReportHeader();
+         R.SetRecords(7);
+     },
+     // The printable area (48, 24) 287 x 144 framed one pixel wide, right and bottom
+     // edges on its last column and row; drawn before anything else on each page.
+     {"fill[48,24,336,169] RH=1@24",
+      "fill[48,24,336,169] PH=2@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148",
+      "fill[48,24,336,169] PH=3@24 D=6@44 D=7@64 PF=7@148"}},
+
+    // --- page range, abort, cancel, no data -----------------------------------------------
+    {"PageRangeThreeToFour",
+     [](TTraceReport& R) {
+         R.Page->PageSetup()->SetRangeStart(3);
+         R.Page->PageSetup()->SetRangeEnd(4);
+         R.D->SetOnAfterPrint([&R](TKivBand*) { R.LastDetail = R.VN->AsInteger(); });
+         R.SetRecords(30);
+     },
+     // Pages 1 and 2 are laid out but not drawn; generation stops during page 5, after
+     // record 21, without the closing bands.
+     {"PH=3@24 D=11@44 D=12@64 D=13@84 D=14@104 D=15@124 PF=15@148",
+      "PH=4@24 D=16@44 D=17@64 D=18@84 D=19@104 D=20@124 PF=20@148"},
+     {},
+     [](TTraceReport& R) { EXPECT_EQ(R.LastDetail, 21); }},
+    {"PageRangeFromPageTwoAfterTheReportHeader",
+     [](TTraceReport& R) {
+         R.AddReportHeader();
+         R.Page->PageSetup()->SetRangeStart(2);
+         R.SetRecords(7);
+     },
+     // The report header's page is outside the range: the file starts with page 2,
+     // not with an empty page.
+     {"PH=2@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148",
+      "PH=3@24 D=6@44 D=7@64 PF=7@148"}},
+    {"PageRangeFromPageThreeAfterTheReportHeader",
+     [](TTraceReport& R) {
+         R.AddReportHeader();
+         R.Page->PageSetup()->SetRangeStart(3);
+         R.SetRecords(12);
+     },
+     {"PH=3@24 D=6@44 D=7@64 D=8@84 D=9@104 D=10@124 PF=10@148",
+      "PH=4@24 D=11@44 D=12@64 PF=12@148"}},
+    {"AbortFromABandEvent",
+     [](TTraceReport& R) { R.AddReportFooter(); R.StopAfterRecord(3, false); R.SetRecords(12); },
+     // Generation stops after record 3; no page footer or report footer; the page file
+     // is delivered.
+     {"PH=1@24 D=1@44 D=2@64 D=3@84"}},
+    {"CancelFromABandEventDiscardsTheReport",
+     [](TTraceReport& R) { R.StopAfterRecord(3, true); R.SetRecords(12); },
+     NothingDelivered,
+     {"before pass=1 count=0", "after pass=1"}},
+    {"CancelLeavesNoFileBehind",
+     [](TTraceReport& R) {
+         static QTemporaryDir Dir;
+         R.Page->PageSetup()->SetDestination(destFile);
+         R.Page->SetZelFileName(Dir.filePath(QStringLiteral("cancelled.zel")));
+         R.StopAfterRecord(3, true);
+         R.SetRecords(12);
+     },
+     NothingDelivered,
+     {"before pass=1 count=0", "after pass=1"},
+     [](TTraceReport& R) { EXPECT_TRUE(QDir(QFileInfo(R.Page->ZelFileName()).path()).isEmpty()); }},
+    {"CancelInTheStatusWindowDuringTheFirstOfTwoPasses",
+     [](TTraceReport& R) {
+         R.Page->SetTwoPass(true);
+         R.SetStatusWindows([&R](TKivPage& P, TKivStatus Stat) {
+             if (Stat == ssGenerating && P.PageNumber() == 2) {
+                 R.Report->SetCancelPrintJob(true);
+                 R.Report->AbortReport();
+             }
+         });
+         R.SetRecords(12);
+     },
+     // The first pass is aborted on page 2 and no second pass runs: the pass count is
+     // reached before OnAfterPrint fires.
+     NothingDelivered,
+     {"before pass=1 count=0", "after pass=2"}},
+    {"ClosingThePreviewStopsTheRun",
+     [](TTraceReport& R) {
+         SetPreviewWindowFactory([&R] {
+             R.Preview = std::make_unique<TFakePreview>();
+             return R.Preview.get();
+         });
+         R.Page->SetOnUpdateStatus([&R](TKivPage*, TKivStatus) { ++R.StatusCalls; });
+         R.D->SetOnAfterPrint([&R](TKivBand*) {
+             if (R.VN->AsInteger() == 3 && R.Preview->Close)
+                 R.Preview->Close();
+         });
+         R.AddReportFooter();
+         R.SetRecords(12);
+     },
+     // The window has the page file, so nothing reaches the headless receiver.
+     NothingDelivered,
+     {},
+     // The window keeps what was recorded up to record 3: no footers. Closing it does
+     // not take the application's status handler away for good.
+     [](TTraceReport& R) {
+         ASSERT_TRUE(R.Preview);
+         EXPECT_EQ(R.Preview->Started, 1);
+         ASSERT_TRUE(R.Preview->Finished);
+         EXPECT_EQ(TraceFile(*R.Preview->Finished), (TTrace{"PH=1@24 D=1@44 D=2@64 D=3@84"}));
+         EXPECT_TRUE(R.Page->OnUpdateStatus());
+     }},
+    {"NoDataQuit",
+     [](TTraceReport& R) { R.Page->SetNoDataQuit(true); R.AddReportHeader(); R.SetRecords(0); },
+     NothingDelivered,
+     {"before pass=1 count=0", "no data", "after pass=1"}},
+    {"NoDataStillPrintsTheReportBands",
+     [](TTraceReport& R) {
+         R.AddReportHeader();
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         R.AddReportFooter();
+         R.SetRecords(0);
+     },
+     // Report header, group header and footer, report footer and the last page footer,
+     // once each, with the variables' empty values.
+     {"RH=0@24",
+      "PH=2@24 GH=@44 GF=0@64 RF=0@84 PF=0@148"},
+     {"before pass=1 count=0", "no data", "after pass=1"}},
+
+    // --- missing bands, breaks inside repeats, failures ------------------------------------
+    {"PageWithoutPageHeaderAndFooter",
+     [](TTraceReport& R) {
+         delete R.PH;
+         delete R.PF;
+         R.SetRecords(8);
+     },
+     // Nothing is reserved for a footer: seven 20 px records from 24 to 164.
+     {"D=1@24 D=2@44 D=3@64 D=4@84 D=5@104 D=6@124 D=7@144",
+      "D=8@24"}},
+    {"PageBreakDuringRepeatsKeepsFooterHeaderAndOverlays",
+     [](TTraceReport& R) {
+         TKivGroup* Group = R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         Group->Header()->SetNewPageRepeat(true);
+         delete Group->Footer();
+         // A "continued" band under the repeated header, printed only as a repeat.
+         auto* Continued = R.NewBand<TKivSubBand>(QStringLiteral("GC"), 100, false, Group->Header());
+         Continued->SetNewPageRepeat(true);
+         Continued->SetOnPrintWhen([](TKivBand* Band, bool& Result) { Result = Band->Continued(); });
+         R.AddOverlay(QStringLiteral("OF"), true, 2);
+         R.AddOverlay(QStringLiteral("OL"), false, 50);
+         R.SetRecords(5);
+     },
+     // Page 2 repeats the header at 44; the 100 px continuation does not fit at 64 and
+     // breaks the page inside the repeats: page 2 still gets its footer and last
+     // overlay, page 3 its first overlay and header before the continuation. Record 5
+     // then has 4 px left below the top content of page 3 and prints there.
+     {"OF@26 PH=1@24 GH=A@44 D=1@64 D=2@84 D=3@104 D=4@124 PF=4@148 OL@74",
+      "OF@26 PH=2@24 GH=A@44 PF=4@148 OL@74",
+      "OF@26 PH=3@24 GC@44 D=5@144 PF=5@148 OL@74"}},
+    {"ErrorMovingToTheNextRecordEndsTheData",
+     [](TTraceReport& R) {
+         R.Page->SetOnDataSkip([&R, Calls = 0](TObject*) mutable {
+             ++Calls;
+             if (Calls == 1 || Calls > 5) { // past 5 failures: a looping run ends here
+                 R.Data->Next();
+                 R.Page->SetDataIsFinished(R.Data->Eof() || Calls > 5);
+                 return;
+             }
+             throw EDatabaseError(QStringLiteral("cursor lost"));
+         });
+         R.SetRecords(5);
+     },
+     // The move after record 2 fails: the data ends there, the closing bands print.
+     {"PH=1@24 D=1@44 D=2@64 PF=2@148"},
+     {"before pass=1 count=0", "error: cursor lost", "after pass=1"}},
+    {"FailureAtThePassStartLeavesNoRunBehind",
+     [](TTraceReport& R) {
+         R.Page->SetTwoPass(true);
+         R.SetRecords(7);
+         SetReportStatusWindowFactory([](TKivReport&) -> std::unique_ptr<TReportStatusWindow> {
+             throw EInvalidOperation(QStringLiteral("no status window"));
+         });
+         try {
+             R.Run();
+         } catch (const std::exception& E) {
+             R.FirstRunError = QString::fromUtf8(E.what());
+         }
+         R.FirstRunPrinting = R.Report->Printing();
+         SetReportStatusWindowFactory({});
+         R.Events.clear();
+     },
+     // The first pass fails before its document begins; the error reaches the caller,
+     // and the second run, without the failing window, runs as if the first had not.
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148",
+      "PH=2@24 D=6@44 D=7@64 PF=7@148"},
+     {"before pass=1 count=0", "after pass=1", "before pass=2 count=2", "after pass=2"},
+     [](TTraceReport& R) {
+         EXPECT_FALSE(R.FirstRunPrinting);
+         EXPECT_EQ(R.FirstRunError, QStringLiteral("no status window"));
+     }},
+    {"StatusHandlersSurviveAStatusWindow",
+     [](TTraceReport& R) {
+         R.Page->SetTwoPass(true);
+         R.Page->SetOnUpdateStatus([&R](TKivPage*, TKivStatus) { ++R.StatusCalls; });
+         R.Page->SetOnUpdate([&R](TObject*) { ++R.UpdateCalls; });
+         R.SetStatusWindows([&R](TKivPage&, TKivStatus) { ++R.WindowStatuses; });
+         R.SetRecords(7);
+     },
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148",
+      "PH=2@24 D=6@44 D=7@64 PF=7@148"},
+     {},
+     [](TTraceReport& R) {
+         EXPECT_GT(R.WindowStatuses, 0);
+         ASSERT_TRUE(R.Page->OnUpdateStatus());
+         ASSERT_TRUE(R.Page->OnUpdate());
+         const int Status = R.StatusCalls, Update = R.UpdateCalls;
+         R.Page->OnUpdateStatus()(R.Page, ssBegin);
+         R.Page->OnUpdate()(R.Page);
+         EXPECT_EQ(R.StatusCalls, Status + 1);
+         EXPECT_EQ(R.UpdateCalls, Update + 1);
+     }},
+    {"FileDestination",
+     [](TTraceReport& R) {
+         static QTemporaryDir Dir;
+         R.Page->PageSetup()->SetDestination(destFile);
+         R.Page->SetZelFileName(Dir.filePath(QStringLiteral("run.zel")));
+         QFile::remove(R.Page->ZelFileName());
+         R.SetRecords(7);
+     },
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148",
+      "PH=2@24 D=6@44 D=7@64 PF=7@148"}},
+};
+// clang-format on
+
+void PrintTo(const TScenario& Scenario, std::ostream* Os)
+{
+    *Os << Scenario.Name;
+}
+
+class RunTrace : public ::testing::TestWithParam<TScenario> {};
+
+TEST_P(RunTrace, PagesAsWorkedOut)
+{
+    const TScenario& Scenario = GetParam();
+    TTraceReport R;
+    Scenario.Setup(R);
+    EXPECT_EQ(R.Run(), Scenario.Pages);
+    EXPECT_FALSE(R.Report->Printing());
+    std::vector<std::string> Events;
+    for (const QString& Event : R.Events)
+        if (!Scenario.Events.empty() || Event.startsWith(QLatin1String("error:")))
+            Events.push_back(Event.toStdString());
+    EXPECT_EQ(Events, Scenario.Events);
+    if (Scenario.Check)
+        Scenario.Check(R);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RunTrace, ::testing::ValuesIn(Scenarios),
+                         [](const ::testing::TestParamInfo<TScenario>& Info) { return std::string(Info.param.Name); });
+
+} // namespace
