@@ -8,17 +8,17 @@ namespace kiv::cli {
 
 namespace {
 
-const TOptionSpec* FindOption(std::initializer_list<TOptionSpec> Options, const QString& Name)
+const TOptionInfo* FindOption(std::initializer_list<TOptionInfo> Options, const QString& Name)
 {
-    for (const TOptionSpec& Spec : Options)
-        if (Name == QLatin1String(Spec.Name))
-            return &Spec;
+    for (const TOptionInfo& Info : Options)
+        if (Name == QLatin1String(Info.Name))
+            return &Info;
     return nullptr;
 }
 
 } // namespace
 
-TArguments::TArguments(const QStringList& Args, std::initializer_list<TOptionSpec> Options)
+TArguments::TArguments(const QStringList& Args, std::initializer_list<TOptionInfo> Options)
 {
     bool OptionsEnded = false;
     for (qsizetype I = 0; I < Args.size(); ++I) {
@@ -33,13 +33,13 @@ TArguments::TArguments(const QStringList& Args, std::initializer_list<TOptionSpe
         }
         const qsizetype Equals = Arg.indexOf(QLatin1Char('='));
         const QString Name = Equals < 0 ? Arg : Arg.left(Equals);
-        const TOptionSpec* Spec = FindOption(Options, Name);
-        if (!Spec)
+        const TOptionInfo* Info = FindOption(Options, Name);
+        if (!Info)
             throw TUsageError{QStringLiteral("unknown option '%1'").arg(Name)};
         if (FValues.contains(Name))
             throw TUsageError{QStringLiteral("option '%1' is given twice").arg(Name)};
         QString Value;
-        if (!Spec->TakesValue) {
+        if (!Info->TakesValue) {
             if (Equals >= 0)
                 throw TUsageError{QStringLiteral("option '%1' takes no value").arg(Name)};
         } else if (Equals >= 0) {
@@ -49,7 +49,7 @@ TArguments::TArguments(const QStringList& Args, std::initializer_list<TOptionSpe
         } else {
             throw TUsageError{QStringLiteral("option '%1' needs a value").arg(Name)};
         }
-        if (Spec->TakesValue && Value.isEmpty())
+        if (Info->TakesValue && Value.isEmpty())
             throw TUsageError{QStringLiteral("option '%1' needs a value").arg(Name)};
         FValues.insert(Name, Value);
     }

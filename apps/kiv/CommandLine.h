@@ -17,7 +17,7 @@ struct TUsageError {
 };
 
 /// One option a command accepts: "-o", "--dpi", "--json" ... with or without a value.
-struct TOptionSpec {
+struct TOptionInfo {
     const char* Name;
     bool TakesValue;
 };
@@ -28,7 +28,7 @@ struct TOptionSpec {
 /// twice are usage errors.
 class TArguments {
 public:
-    TArguments(const QStringList& Args, std::initializer_list<TOptionSpec> Options);
+    TArguments(const QStringList& Args, std::initializer_list<TOptionInfo> Options);
 
     const QStringList& Operands() const { return FOperands; }
     /// The one operand the command takes; a usage error naming What otherwise.

@@ -49,10 +49,10 @@ TEST(Arguments, TakesOptionsAnywhereWithValuesInEitherForm)
 
 TEST(Arguments, RefusesMisusedOptions)
 {
-    const std::initializer_list<TOptionSpec> Spec = {{"-o", true}, {"--json", false}};
+    const std::initializer_list<TOptionInfo> Info = {{"-o", true}, {"--json", false}};
     const QStringList Misuses[] = {{"--colour"}, {"-o"}, {"-o", "a.pdf", "-o", "b.pdf"}, {"--json=yes"}, {"-o="}};
     for (const QStringList& Args : Misuses)
-        EXPECT_THROW(TArguments(Args, Spec), TUsageError) << Args.join(' ').toStdString();
+        EXPECT_THROW(TArguments(Args, Info), TUsageError) << Args.join(' ').toStdString();
     const TArguments Dpi({"--dpi", "12x"}, {{"--dpi", true}});
     EXPECT_THROW(Dpi.IntValue("--dpi", 1, 4800, 150), TUsageError);
     EXPECT_THROW(TArguments({"--dpi", "0"}, {{"--dpi", true}}).IntValue("--dpi", 1, 4800, 150), TUsageError);
