@@ -247,7 +247,9 @@ int RunCommand(const QStringList& Args)
         ApplyLocale(*Locale);
 
     TForm Form;
-    Form.LoadFromFile(FormFile);
+    TReadOptions Options;
+    Options.CompleteLoading = false; // the command line runs the report itself
+    Form.LoadFromFile(FormFile, Options);
     TKivReport& Report = FindReport(Form, Arguments.Value("--report"));
     if (Report.Pages().empty())
         throw Exception(QStringLiteral("The report '%1' has no page").arg(Report.Name()));

@@ -21,7 +21,9 @@ int TreeCommand(const QStringList& Args)
 {
     const TArguments Arguments(Args, {});
     TForm Form;
-    Form.LoadFromFile(Arguments.SingleOperand("form file"));
+    TReadOptions Options;
+    Options.CompleteLoading = false; // showing a definition starts nothing
+    Form.LoadFromFile(Arguments.SingleOperand("form file"), Options);
     PrintTree(Form, Form, 0);
     return 0;
 }

@@ -46,6 +46,10 @@ struct TReadOptions {
     bool UnknownPropertiesAsWarnings = false;
     /// The named event handlers; when null, those of the root component.
     const TEventHandlers* Handlers = nullptr;
+    /// Call LoadCompleted on every component once the file is read. A tool that only
+    /// shows a definition, or runs it its own way, turns this off so that nothing the
+    /// file asks for starts by itself (a report's AutoRun).
+    bool CompleteLoading = true;
 };
 
 /// Reads a parsed form file into components, and reads the values of defined

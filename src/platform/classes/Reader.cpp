@@ -98,6 +98,8 @@ void TReader::ReadInto(const TFormObject& Tree, TComponent& Root)
     // an error there does not take the components away again.
     const std::vector<TLoaded> Loaded = std::move(FLoaded);
     FCreated.clear();
+    if (!FOptions.CompleteLoading)
+        return;
     for (const TLoaded& Component : Loaded)
         Component.Component->LoadCompleted();
 }

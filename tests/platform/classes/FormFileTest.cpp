@@ -202,6 +202,16 @@ TEST_F(FormFileTest, LoadedRunsAfterReferencesAndLoadCompletedAfterEveryLoaded)
     EXPECT_FALSE(Find<TTestItem>("Item1")->ComponentState().Contains(csWriting));
 }
 
+TEST_F(FormFileTest, LoadCompletedCanBeLeftOut)
+{
+    TReadOptions Options;
+    Options.CompleteLoading = false;
+    ReadComponentBytes(Fixture("AllKinds.kfm"), "AllKinds.kfm", *Form, Options);
+    auto* Item = Find<TTestItem>("Item1");
+    EXPECT_EQ(Item->LoadedCalls, 1);
+    EXPECT_EQ(Item->CompletedCalls, 0);
+}
+
 TEST_F(FormFileTest, DefinedValuesReadAndDiscardLegacyEntries)
 {
     const QByteArray Text = "object F: TForm\n"
