@@ -75,8 +75,11 @@ bool TKivPage::InitReport()
         FContinuous = false;
     }
     FPrintDataList.clear();
-    for (TKivBand* Band : FBands)
+    for (TKivBand* Band : FBands) {
         Band->SetContinued(false);
+        for (TKivBandControl* Label : Band->Labels())
+            Label->StartPass();
+    }
     // Levels left by an earlier pass that ended in the middle of a band would be
     // advanced again on the first new page and count totals twice.
     FUpdateBandLevelList.clear();

@@ -711,6 +711,18 @@ const TScenario Scenarios[] = {
       "PH=4@24 D=16@44 D=17@64 D=18@84 D=19@104 D=20@124 PF=20@148"},
      {},
      [](TTraceReport& R) { EXPECT_EQ(R.LastDetail, 21); }},
+    {"PageRangeThroughAStretchingBand",
+     [](TTraceReport& R) {
+         R.D->SetStretch(true);
+         TTraceReport::LabelOf(R.D)->SetLines(3, 20);
+         R.Page->PageSetup()->SetRangeStart(2);
+         R.Page->PageSetup()->SetRangeEnd(3);
+         R.SetRecords(6);
+     },
+     // Three-line records flow over four pages (records 2 and 4 split); page 1 is laid
+     // out without drawing, page 4 stops the run.
+     {"PH=2@24 D=2.3@44 D=3.1@64 D=3.2@84 D=3.3@104 D=4.1@124 PF=4@148",
+      "PH=3@24 D=4.2@44 D=4.3@64 D=5.1@84 D=5.2@104 D=5.3@124 PF=5@148"}},
     {"PageRangeFromPageTwoAfterTheReportHeader",
      [](TTraceReport& R) {
          R.AddReportHeader();

@@ -671,4 +671,54 @@ TEST_F(RunUnit, OnNewPageHearsOfEveryPageTheOutputStartsAfterTheFirst)
     EXPECT_TRUE(Capture.Errors.isEmpty());
 }
 
+/// A control that counts the passes it was told of.
+class TPassCounter : public TTestLabel {
+public:
+    using TTestLabel::TTestLabel;
+    void StartPass() override { ++Passes; }
+    int Passes = 0;
+};
+
+TEST_F(RunUnit, EveryControlHearsOfEveryPass)
+{
+    Rows({"a"});
+    TKivBand* Detail = NewBand(20, "D");
+    Page->SetDetail(Detail);
+    auto* Counter = new TPassCounter(&Form, Detail, "C");
+    Page->SetTwoPass(true);
+    Report->Run();
+    Report->Run();
+    EXPECT_EQ(Counter->Passes, 4);
+}
+
+TEST_F(RunUnit, StretchingBandsBeforeThePageRangeRecordNothing)
+{
+    QStringList Names;
+    for (int I = 0; I < 60; ++I)
+        Names << QString::number(I);
+    Rows(Names);
+    TKivBand* Detail = DetailPrinting();
+    Detail->SetStretch(true);
+    LabelOf(Detail)->SetLines(2, 10);
+    Page->PageSetup()->SetRangeStart(2);
+    const QStringList Texts = RunTexts();
+    ASSERT_FALSE(Texts.isEmpty());
+    // Page 1 (47 records of 20 pixels: the 48th would end on its bottom edge) is laid
+    // out but not recorded: the file starts with the 48th record.
+    EXPECT_EQ(Texts.first(), QStringLiteral("1: 48,48 D=47.1"));
+    EXPECT_EQ(Capture.Files.back()->PageCount(), 1);
+
+    // Within a document the canvas draws nowhere or to the output's destination only.
+    TZelOutput Output;
+    Output.SetDestination(zdZelFile);
+    Output.BeginDoc();
+    Output.SetDrawingDestination(zdNoWhere);
+    Output.ZelCanvas().Textout(0, 0, "hidden");
+    Output.SetDrawingDestination(zdZelFile);
+    EXPECT_THROW(Output.SetDrawingDestination(zdPrinter), EInvalidOperation);
+    Output.ZelCanvas().Textout(0, 0, "shown");
+    Output.EndDoc();
+    EXPECT_EQ(PageTexts(*Output.ZelFile()), QStringList{"1: 0,0 shown"});
+}
+
 } // namespace

@@ -141,7 +141,7 @@ bool TGlyphMasks::Draw(QImage& Image, const QRect& Clip, const QPoint& Origin, c
         if (!G.Exact)
             return false;
         const int Fixed = int(X * Fractions);
-        Placed.append({&G.Masks[G.MaskOfFraction[Fixed & (Fractions - 1)]], Fixed >> 6, int(Y)});
+        Placed.append({&G.Masks[G.MaskOfFraction[Fixed & (Fractions - 1)]], Fixed >> FractionBits, int(Y)});
     }
 
     const QRect Area = Clip & Image.rect();

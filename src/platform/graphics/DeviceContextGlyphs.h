@@ -32,7 +32,8 @@ public:
     bool Draw(QImage& Image, const QRect& Clip, const QPoint& Origin, const QGlyphRun& Run, QRgb Color);
 
 private:
-    static constexpr int Fractions = 64;
+    static constexpr int FractionBits = 6;
+    static constexpr int Fractions = 1 << FractionBits;
 
     struct TSpan {
         int Y;       ///< row relative to the baseline

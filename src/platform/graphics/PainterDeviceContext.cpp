@@ -2,8 +2,8 @@
 #include "platform/graphics/DeviceContextGlyphs.h"
 #include "platform/graphics/GdiObjectTable.h"
 
-#include <QCoreApplication>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
@@ -222,10 +222,13 @@ private:
     TThreadFonts()
     {
         // The main thread's fonts go with the application, while Qt's font engines
-        // still exist.
-        const QCoreApplication* App = QCoreApplication::instance();
-        if (App && App->thread() == QThread::currentThread())
+        // still exist, and are made again when fonts are added or removed, since a
+        // face name may now find another font.
+        const QGuiApplication* App = qGuiApp;
+        if (App && App->thread() == QThread::currentThread()) {
             qAddPostRoutine([] { Instance().FFonts.clear(); });
+            QObject::connect(App, &QGuiApplication::fontDatabaseChanged, App, [] { Instance().FFonts.clear(); });
+        }
     }
 
     std::vector<std::shared_ptr<TRealFont>> FFonts;
