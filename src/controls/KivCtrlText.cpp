@@ -224,6 +224,8 @@ int TKivTVLabel::SpendMemo(TKivPage&, int Space)
 void TKivTVLabel::StartPass()
 {
     FRepeatsStarted = false;
+    if (auto* Var = dynamic_cast<TKivDBVar*>(FVariable); Var && FUseDisplayText)
+        Var->KeepDisplayText();
 }
 
 void TKivTVLabel::StartPrint()

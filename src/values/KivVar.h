@@ -310,8 +310,14 @@ public:
     /// The bound field's type; without one, the type of the field definition named
     /// DataField; ftUnknown when there is none.
     TFieldType FieldDataType() const;
-    /// The field's display text at the last update.
-    const QString& DisplayText() const { return FDisplayText; }
+    /// The field's display text at the last update. Updates keep it once something
+    /// that prints it asked for that (KeepDisplayText); before, it is read from the
+    /// field when asked, which differs only when the dataset has moved since the
+    /// variable's last update. Reason: formatting every field twice per record is a
+    /// large part of a report's run, and few labels print the display text.
+    QString DisplayText() const;
+    /// From now on every update keeps the field's display text.
+    void KeepDisplayText() { FKeepDisplayText = true; }
 
     TKivDataTypes DataType() const override;
     /// Reads the field: its value, null for a null field or a field that cannot be
@@ -330,6 +336,7 @@ private:
     QString FDataField;
     TFieldDataLink FDataLink;
     QString FDisplayText;
+    bool FKeepDisplayText = false;
     bool FInInitialize = false;
 };
 

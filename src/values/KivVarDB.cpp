@@ -110,11 +110,26 @@ void TKivDBVar::UpdateData()
     });
 }
 
+QString TKivDBVar::DisplayText() const
+{
+    if (FKeepDisplayText)
+        return FDisplayText;
+    const TField* Bound = Field();
+    if (!Bound)
+        return {};
+    try {
+        return Bound->DisplayText();
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
 void TKivDBVar::ReadField(const TField& Source)
 {
     TKivData& Value = Cell();
     try {
-        FDisplayText = Source.DisplayText();
+        if (FKeepDisplayText)
+            FDisplayText = Source.DisplayText();
         if (Source.IsNull()) {
             Value.Reset();
             Value.SetIsNull(true);
@@ -125,7 +140,8 @@ void TKivDBVar::ReadField(const TField& Source)
         case dtypeString:
             // The display text of a text field is its text (only the memo kinds show
             // their class instead): one conversion serves both.
-            Value.SetValue(IsBlobFieldType(Source.DataType()) ? Source.AsString() : FDisplayText);
+            Value.SetValue(IsBlobFieldType(Source.DataType()) || !FKeepDisplayText ? Source.AsString()
+                                                                                  : FDisplayText);
             break;
         case dtypeInteger:
             Value.SetValue(std::int32_t(Source.AsInteger()));

@@ -360,6 +360,25 @@ TEST_F(DbVarPage, MemoTextStaysWholeAndSplitsOnlyAtItsOwnBreaks)
     EXPECT_EQ(Memo->DisplayText(), QStringLiteral("(MEMO)"));
 }
 
+TEST_F(DbVarPage, KeptDisplayTextStaysWithTheUpdateWhenTheDatasetMovesOn)
+{
+    Table->AddField("c", ftCurrency);
+    Table->AppendRecord({1.5});
+    Table->AppendRecord({2.25});
+    TKivDBVar* Kept = DbVar("c");
+    TKivDBVar* Asked = DbVar("c");
+    Kept->KeepDisplayText();
+    StartRun();
+    Table->First();
+    Page->UpdateDataLevel(Detail);
+    const QString First = Kept->DisplayText();
+    EXPECT_EQ(Asked->DisplayText(), First); // read from the field, which still agrees
+    Table->Next();
+    EXPECT_EQ(Kept->DisplayText(), First);   // the text of its last update
+    EXPECT_NE(Asked->DisplayText(), First);  // the field's text now
+    EXPECT_EQ(Kept->AsCurrency(), Asked->AsCurrency());
+}
+
 TEST_F(DbVarPage, ActivationFollowsTheDataset)
 {
     Table->AddField("n", ftInteger);
