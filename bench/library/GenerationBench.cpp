@@ -164,6 +164,7 @@ public:
         auto* Total = new TKivTotalvar(&Form);
         Total->SetParent(Page);
         Total->SetVariable(Amount);
+        Total->SetUpdateLevel(DetailLevel);
         auto* TotalLabel = new TKivTotalvarLabel(&Form);
         TotalLabel->SetTotalVariable(Total);
         TotalLabel->SetBounds(440, 0, 110, 16);
