@@ -263,6 +263,7 @@ void BM_PageFileToPdf(benchmark::State& State)
         ZelConvertToPdf(File, Pdf, 1, File.PageCount());
     State.counters["pages/s"] = benchmark::Counter(File.PageCount(), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_PageFileToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Real time: the conversion plays page ranges on worker threads.
+BENCHMARK(BM_PageFileToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
