@@ -833,15 +833,23 @@ private:
     TKivLevel* DetailLevel() const;
     /// Removes one occurrence of `Band`'s level from UpdateBandLevelList.
     void RemoveUpdateBand(const TKivBand* Band);
-    /// Runs `Body` with `Item` in GroupPageState; afterwards the item is as before.
+    /// Runs `Body` with `Item` in GroupPageState; afterwards, also after an exception,
+    /// the item is as before.
     template <class F>
     void WithState(TKivGroupPageStateItem Item, F&& Body)
     {
-        const bool Was = FGroupPageState.Contains(Item);
+        struct TRestore {
+            TKivGroupPageState& State;
+            TKivGroupPageStateItem Item;
+            bool Was;
+            ~TRestore()
+            {
+                if (!Was)
+                    State.Exclude(Item);
+            }
+        } Restore{FGroupPageState, Item, FGroupPageState.Contains(Item)};
         FGroupPageState.Include(Item);
         Body();
-        if (!Was)
-            FGroupPageState.Exclude(Item);
     }
     /// Case A and B of PrintBand, and the slices of a stretching band.
     void PrintFixedBand(TKivBand* Band, bool PageFootBand);
