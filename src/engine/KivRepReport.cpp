@@ -245,8 +245,13 @@ bool TKivReport::InitReport()
         }
         if (Page.OutputType() == otRichText)
             FPassCount = 1;
-    } catch (const std::exception&) {
-        // A run that cannot be prepared does not start.
+    } catch (const EAbort&) {
+        Answer = false;
+    } catch (const std::exception& E) {
+        // A run that cannot be prepared does not start, and Run tells its caller why
+        // (a busy printer, an output that cannot be made): returning quietly would
+        // report a report that was never made as done.
+        NoteException(MessageOf(E));
         Answer = false;
     }
     if (!Answer)

@@ -12,6 +12,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/LoggingDeviceContext.h"
 #include "platform/printer/FakePrinterBackend.h"
+#include "platform/printer/Printer.h"
 #include "platform/rtl/Exceptions.h"
 #include "printing/PSetup.h"
 #include "values/KivVar.h"
@@ -491,6 +492,34 @@ TEST_F(RunUnit, ThePrinterDestinationPrintsThroughTheJobAndItsErrorReachesTheCal
         EXPECT_TRUE(E.Message().contains("printer")) << E.Message().toStdString();
     }
     EXPECT_FALSE(Report->Printing());
+}
+
+TEST_F(RunUnit, ARunThatCannotBePreparedTellsItsCallerWhy)
+{
+    TFakeQueue Queue;
+    Queue.Name = "busy";
+    TFakePrinterScope Scope{{Queue}};
+    Rows({"a"});
+    DetailPrinting();
+    int Passes = 0;
+    Report->SetOnBeforePrint([&](TKivReport*) { ++Passes; });
+    Printer().BeginDoc(); // another job is printing
+    try {
+        Report->Run();
+        FAIL() << "a run that never started was reported as done";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), QStringLiteral("The printer is busy, please wait."));
+    }
+    Printer().Abort();
+    EXPECT_EQ(Passes, 0);
+    EXPECT_FALSE(Report->Printing());
+    EXPECT_TRUE(Capture.Files.empty());
+
+    // Declining the prompt is no error: the run just does not happen.
+    Report->SetPrompt(true);
+    Report->SetOnPromptPrint([](TKivPage*, bool& Result) { Result = false; });
+    EXPECT_NO_THROW(Report->Run());
+    EXPECT_EQ(Passes, 0);
 }
 
 TEST_F(RunUnit, AutoRunRunsOnceWhenTheFormHasBeenRead)
