@@ -10,7 +10,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace kiv {
 
@@ -332,9 +334,11 @@ int TZelZelFile::ObjectIndexOf(const TZelZelFileObject& Object)
 
 void TZelZelFile::WriteSelection(int Index)
 {
-    BeginRecord(zrcSelectObject);
-    TZelByteWriter(FRecord).SmallInt(qint16(Index));
-    WriteRecord();
+    // The most frequent record of all goes to the stream without the record buffer.
+    char Record[4];
+    qToLittleEndian(quint16(zrcSelectObject), Record);
+    qToLittleEndian(qint16(Index), Record + 2);
+    RecordStream().WriteBuffer(Record, sizeof Record);
 }
 
 void TZelZelFile::SetLogFont(const TZelLogFont& Font)
@@ -371,6 +375,16 @@ T CheckedField(int Value, const char* What)
 
 void TZelZelFile::SetLogFont(const TFont& Font, const LOGFONTW& LogFont)
 {
+    // LOGFONTW has no padding, so equal bytes are equal fields; memcmp is much quicker
+    // than comparing the face name character by character.
+    static_assert(std::has_unique_object_representations_v<LOGFONTW>);
+    TFontSelection& Last = FFontSelection;
+    if (Last.Index >= 0 && std::memcmp(&Last.LogFont, &LogFont, sizeof LogFont) == 0 && Last.Height == Font.Height()
+        && Last.PixelsPerInch == Font.PixelsPerInch() && Last.Color == Font.Color() && Last.Name == Font.Name()) {
+        WriteSelection(Last.Index);
+        FCurrFont = Last.Index;
+        return;
+    }
     TZelLogFont Record;
     Record.Color = Font.Color();
     Record.Size = CheckedField<quint16>(Font.Size(), "A font size of");
@@ -386,6 +400,7 @@ void TZelZelFile::SetLogFont(const TFont& Font, const LOGFONTW& LogFont)
     Record.PitchAndFamily = LogFont.lfPitchAndFamily;
     Record.SetFaceName(Font.Name());
     SetLogFont(Record);
+    Last = TFontSelection{Font.Name(), Font.Color(), Font.Height(), Font.PixelsPerInch(), LogFont, FCurrFont};
 }
 
 void TZelZelFile::SetPen(const TPen& Pen)
@@ -415,11 +430,16 @@ void TZelZelFile::BeginPointRecord(TZelRecordCode Code, int X, int Y)
     W.SmallInt(qint16(Y));
 }
 
-void TZelZelFile::WriteRecord()
+TZelStream& TZelZelFile::RecordStream()
 {
     if (!FStream)
         throw EInvalidOperation(QStringLiteral("The page file is not recording; BeginDoc starts it"));
-    FStream->WriteBuffer(FRecord.Data(), FRecord.Size());
+    return *FStream;
+}
+
+void TZelZelFile::WriteRecord()
+{
+    RecordStream().WriteBuffer(FRecord.Data(), FRecord.Size());
 }
 
 void TZelZelFile::PutRect(const TRect& Rect)
@@ -1365,6 +1385,7 @@ void TZelZelFile::Clear()
     DeleteObjects(nullptr);
     FObjects.clear();
     FObjectIndex.clear();
+    FFontSelection = {};
     FUserStream.Clear();
 }
 

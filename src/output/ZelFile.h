@@ -352,6 +352,7 @@ private:
     void CheckStreamLimit() const;
     void WriteFile(TStream& Out);
     void WriteRecord(); // appends FRecord to the record stream
+    TZelStream& RecordStream(); // the stream being recorded; raises when not recording
     void BeginRecord(TZelRecordCode Code);
     void BeginPointRecord(TZelRecordCode Code, int X, int Y); // code, SmallInt X and Y
     void PutString(const QString& Text);
@@ -366,8 +367,21 @@ private:
     QString ReadText(qint64 Count, const char* What);
     void LoadParts(TStream& LoadStream);
 
+    // What the last font selection from a TFont was made of and the object it chose:
+    // a report selects the same font over and over, and the table never changes an
+    // entry, so equal inputs select the same index without building the record again.
+    struct TFontSelection {
+        QString Name;
+        TColor Color = 0;
+        int Height = 0;
+        int PixelsPerInch = 0;
+        LOGFONTW LogFont;
+        int Index = -1;
+    };
+
     std::vector<TZelZelFileObject> FObjects;
     std::unordered_map<std::string, int> FObjectIndex; // Key() -> index in FObjects
+    TFontSelection FFontSelection;
     QString FFileName;
     int FLastFont = -1;
     int FLastPen = -1;

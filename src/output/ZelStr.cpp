@@ -92,7 +92,10 @@ qint64 TZelStream::Write(const void* Buffer, qint64 Count)
     Update();
     if (FFileStream && FStreamPos < FFileStreamSize)
         return WriteToFilePart(Buffer, Count);
-    FMemoryStream.SetPosition(FStreamPos - FFileStreamSize);
+    // Records are appended one after another: the memory part is mostly where it
+    // should be already.
+    if (const qint64 MemoryPos = FStreamPos - FFileStreamSize; FMemoryStream.Position() != MemoryPos)
+        FMemoryStream.SetPosition(MemoryPos);
     const qint64 Done = FMemoryStream.Write(Buffer, Count);
     FStreamPos = FMemoryStream.Position() + FFileStreamSize;
     FStreamSize = FMemoryStream.Size() + FFileStreamSize;

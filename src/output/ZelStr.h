@@ -17,7 +17,7 @@ extern int ZelMaximumMemoryUsage;
 /// past MaxMemUsage. Reads inside the file part go through a read window of at least
 /// 10000 bytes. The temporary file ("Zel" prefix, user's temporary folder, readable by
 /// the owner only) is deleted by Clear and when the stream is destroyed.
-class TZelStream : public TStream {
+class TZelStream final : public TStream {
 public:
     TZelStream();
     ~TZelStream() override;

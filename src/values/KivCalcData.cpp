@@ -3,6 +3,7 @@
 #include "platform/rtl/Conversions.h"
 
 #include <type_traits>
+#include <typeinfo>
 
 namespace kiv {
 
@@ -121,7 +122,10 @@ void TKivCalcData<TCalc>::SetValue(const TKivValue& Value)
 template <class TCalc>
 void TKivCalcData<TCalc>::SetData(const TKivData& Data)
 {
-    const auto* Source = dynamic_cast<const TKivCalcData*>(&Data);
+    // Totals copy their cells level by level on every record, nearly always between
+    // cells of one class, which a type comparison confirms far quicker than a cast.
+    const auto* Source = typeid(Data) == typeid(*this) ? static_cast<const TKivCalcData*>(&Data)
+                                                       : dynamic_cast<const TKivCalcData*>(&Data);
     if (!Source)
         AssignError(Data);
     FCalc = Source->FCalc;

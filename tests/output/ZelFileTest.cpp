@@ -228,6 +228,45 @@ TEST(ZelFile, CanvasObjectsBecomeTableEntries)
     EXPECT_THROW(F.SetPen(Pen), ERangeError);
 }
 
+// Selecting the font of the last selection again is the common case and takes a
+// shortcut; every change of an input must still reach the table, and a new document
+// must start from an empty one.
+TEST(ZelFile, RepeatedFontSelectionsFollowEveryChangeOfTheirInputs)
+{
+    TFont Font;
+    Font.SetName(QStringLiteral("Liberation Sans"));
+    Font.SetSize(10);
+    LOGFONTW Log;
+    TZelZelFile F;
+    F.BeginDoc();
+    const auto Select = [&] {
+        F.SetLogFont(Font, Log);
+        return F.CurrFont();
+    };
+    EXPECT_EQ(Select(), 0);
+    EXPECT_EQ(Select(), 0);
+    Font.SetColor(clRed);
+    EXPECT_EQ(Select(), 1);
+    Log.lfWeight = 700;
+    EXPECT_EQ(Select(), 2);
+    Font.SetName(QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(Select(), 3);
+    Font.SetSize(12);
+    EXPECT_EQ(Select(), 4);
+    Font.SetName(QStringLiteral("Liberation Sans"));
+    Font.SetSize(10);
+    Font.SetColor(clWindowText);
+    Log.lfWeight = 0;
+    EXPECT_EQ(Select(), 0);
+    ASSERT_EQ(F.Objects().size(), 5u);
+    EXPECT_EQ(F.Objects()[4].LogFont.Size, 12);
+
+    F.BeginDoc();
+    EXPECT_EQ(Select(), 0);
+    ASSERT_EQ(F.Objects().size(), 1u);
+    EXPECT_EQ(F.Objects()[0].LogFont.FaceName(), QStringLiteral("Liberation Sans"));
+}
+
 TEST(ZelFile, SaveLoadSaveGivesIdenticalBytes)
 {
     TZelZelFile F;

@@ -70,13 +70,10 @@ void TStream::ReadBuffer(void* Buffer, qint64 Count)
         RaiseShortTransfer<EReadError>("read", Start, Count, Done);
 }
 
-void TStream::WriteBuffer(const void* Buffer, qint64 Count)
+void TStream::RaiseShortWrite(qint64 Start, qint64 Count, qint64 Done)
 {
     CheckCount(Count, "write");
-    const qint64 Start = Position();
-    const qint64 Done = Count == 0 ? 0 : Write(Buffer, Count);
-    if (Done != Count)
-        RaiseShortTransfer<EWriteError>("write", Start, Count, Done);
+    RaiseShortTransfer<EWriteError>("write", Start, Count, Done);
 }
 
 QByteArray TStream::ReadBytes(qint64 Count)

@@ -43,7 +43,14 @@ public:
     /// Reads exactly Count bytes; raises EReadError naming the position otherwise.
     void ReadBuffer(void* Buffer, qint64 Count);
     /// Writes exactly Count bytes; raises EWriteError naming the position otherwise.
-    void WriteBuffer(const void* Buffer, qint64 Count);
+    /// Inline, so that on a stream of a final class it makes no virtual call.
+    void WriteBuffer(const void* Buffer, qint64 Count)
+    {
+        const qint64 Start = Position();
+        const qint64 Done = Count > 0 ? Write(Buffer, Count) : 0;
+        if (Done != Count)
+            RaiseShortWrite(Start, Count, Done);
+    }
     /// Reads exactly Count bytes into a new byte array (EReadError when short).
     QByteArray ReadBytes(qint64 Count);
     void WriteBytes(const QByteArray& Bytes) { WriteBuffer(Bytes.constData(), Bytes.size()); }
@@ -53,6 +60,10 @@ public:
     qint64 CopyFrom(TStream& Source, qint64 Count);
 
 protected:
+    /// Raises the error WriteBuffer reports for a write of Count bytes at Start of
+    /// which Done went through (a negative Count included).
+    [[noreturn]] static void RaiseShortWrite(qint64 Start, qint64 Count, qint64 Done);
+
     TStream(TStream&&) = default;
     TStream& operator=(TStream&&) = default;
 

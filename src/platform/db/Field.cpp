@@ -89,6 +89,30 @@ bool HasZone(QStringView TimePart)
            TimePart.contains(QLatin1Char('-'));
 }
 
+/// A plain "YYYY-MM-DD" date read digit by digit, the form nearly every stored date
+/// has; empty for any other text, which the general parser then reads.
+std::optional<TDateTime> PlainIsoDate(QStringView Text)
+{
+    if (Text.size() != 10 || Text[4] != QLatin1Char('-') || Text[7] != QLatin1Char('-'))
+        return std::nullopt;
+    int Parts[3] = {};
+    int Part = 0;
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        if (I == 4 || I == 7) {
+            ++Part;
+            continue;
+        }
+        const char16_t C = Text[I].unicode();
+        if (C < u'0' || C > u'9')
+            return std::nullopt;
+        Parts[Part] = Parts[Part] * 10 + (C - u'0');
+    }
+    TDateTime Day = 0;
+    if (Parts[0] < 1 || !TryEncodeDate(Parts[0], Parts[1], Parts[2], Day))
+        return std::nullopt;
+    return ComposeDateTime(Day, EncodeTime(0, 0, 0, 0));
+}
+
 } // namespace
 
 std::optional<TDateTime> IsoTextToDateTime(const QString& Text)
@@ -102,6 +126,8 @@ std::optional<TDateTime> IsoTextToDateTime(const QString& Text)
             return std::nullopt;
         return time.msecsSinceStartOfDay() / 86400000.0;
     }
+    if (const std::optional<TDateTime> Plain = PlainIsoDate(text))
+        return Plain;
     if (text.size() == 10)
         return WallClock(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
     QString iso = text;
