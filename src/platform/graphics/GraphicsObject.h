@@ -2,6 +2,8 @@
 
 #include "platform/classes/Persistent.h"
 
+#include <typeinfo>
+
 namespace kiv {
 
 /// The base of fonts, pens and brushes: a persistent value that tells its holder of
@@ -30,7 +32,10 @@ protected:
     template <class T, class F>
     void AssignAs(const TPersistent* Source, F Copy)
     {
-        const auto* Typed = dynamic_cast<const T*>(Source);
+        // Fonts, pens and brushes are assigned for every label printed: compare the
+        // exact type first, which costs far less than the cast.
+        const auto* Typed = Source && typeid(*Source) == typeid(T) ? static_cast<const T*>(Source)
+                                                                   : dynamic_cast<const T*>(Source);
         if (!Typed) {
             TPersistent::Assign(Source);
             return;
