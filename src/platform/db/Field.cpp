@@ -351,15 +351,6 @@ double TField::StoredFloat() const
     }
 }
 
-std::optional<TDateTime> TField::ParseDateText(const QString& Text) const
-{
-    if (Text != FParsedText || FParsedText.isNull()) {
-        FParsedValue = IsoTextToDateTime(Text);
-        FParsedText = Text;
-    }
-    return FParsedValue;
-}
-
 TDateTime TField::StoredDateTime() const
 {
     switch (Storage()) {
@@ -374,7 +365,7 @@ TDateTime TField::StoredDateTime() const
             QDateTime::fromSecsSinceEpoch(FDataSet->FieldInteger(FIndex)).toLocalTime());
     default: {
         const QString text = StoredText();
-        if (const std::optional<TDateTime> value = ParseDateText(text))
+        if (const std::optional<TDateTime> value = IsoTextToDateTime(text))
             return *value;
         ConvertError(text, "date and time");
     }
@@ -408,7 +399,7 @@ QString TField::TemporalText() const
     if (storage == fsText || storage == fsBlob) {
         // Text that is no date is shown as it is rather than lost.
         const QString text = StoredText();
-        const std::optional<TDateTime> parsed = ParseDateText(text);
+        const std::optional<TDateTime> parsed = IsoTextToDateTime(text);
         if (!parsed)
             return text;
         value = *parsed;

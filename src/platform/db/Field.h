@@ -83,9 +83,6 @@ private:
     TDateTime StoredDateTime() const;
     bool StoredBoolean() const;
     QString TemporalText() const;
-    /// IsoTextToDateTime, remembering the last text: a report reads a date field's
-    /// value and its display text from the same row.
-    std::optional<TDateTime> ParseDateText(const QString& Text) const;
 
     TDataSet* FDataSet;
     int FIndex;
@@ -93,8 +90,6 @@ private:
     TFieldType FDataType;
     TFieldKind FKind;
     int FSize;
-    mutable QString FParsedText;
-    mutable std::optional<TDateTime> FParsedValue;
 };
 
 /// A field whose value is a byte or text stream (blob, memo, graphic ...).
