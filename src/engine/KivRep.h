@@ -48,6 +48,9 @@ const TEnumInfo& KivEnumInfo(TKivVersion);
 
 /// Border of a band or a page.
 enum TKivBorderType : std::uint8_t { btNone, btSingle, btUnderLine, btSmall };
+/// The class of a band, known without a cast: the page asks it for every band of
+/// every record. bkDataFoot is also a data header band by class.
+enum TKivBandKind : std::uint8_t { bkMain, bkAttached, bkSub, bkOverlay, bkSubData, bkDataHead, bkDataFoot };
 const TEnumInfo& KivEnumInfo(TKivBorderType);
 
 /// Draws a border of `BorderType` round `Rect` (page pixels): btSingle fills the four
@@ -168,6 +171,7 @@ public:
     void SetParent(TWinControl* AParent) override;
 
     TKivPage* Page() const { return FPage; }
+    TKivBandKind Kind() const { return FKind; }
     /// The report the page belongs to, or nullptr.
     TKivReport* Report() const;
     /// The band itself; attached bands answer the main band of the band they are on.
@@ -270,6 +274,8 @@ public:
     void SetSaveNewPage(bool Value) { FSaveNewPage = Value; }
 
 protected:
+    TKivBand(TComponent* AOwner, TKivBandKind Kind);
+
     void Notification(TComponent* AComponent, TOperation Operation) override;
     /// Outside design time: the band's own font takes the page's resolution.
     void Loaded() override;
@@ -285,6 +291,7 @@ private:
     /// The largest SpendHeight of the controls that have not ended.
     int LabelSpendHeight(TKivPage& APage, int Space);
 
+    const TKivBandKind FKind;
     TKivPage* FPage = nullptr;
     TKivBand* FBand = nullptr;
     TKivLevel* FUpdateLevel = nullptr;
@@ -321,6 +328,8 @@ public:
     explicit TKivAttachedBand(TComponent* AOwner = nullptr);
 
 protected:
+    TKivAttachedBand(TComponent* AOwner, TKivBandKind Kind);
+
     bool AcceptsPage(const TKivPage& APage) const override;
 };
 
@@ -427,6 +436,8 @@ public:
     TKivBand* MainBand() const override;
 
 protected:
+    TKivDataHeadBand(TComponent* AOwner, TKivBandKind Kind);
+
     void InsertInto(TKivPage& APage) override;
     void RemoveFrom(TKivPage& APage) override;
 };

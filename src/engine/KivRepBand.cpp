@@ -141,8 +141,10 @@ KIV_PROPERTIES(TKivBand, P)
     P.Enum("Shade", &TKivBand::Shade, &TKivBand::SetShade, spNone);
 }
 
-TKivBand::TKivBand(TComponent* AOwner)
-    : TCustomPanel(AOwner), FBrush(std::make_unique<TBrush>()), FPen(std::make_unique<TPen>()),
+TKivBand::TKivBand(TComponent* AOwner) : TKivBand(AOwner, bkMain) {}
+
+TKivBand::TKivBand(TComponent* AOwner, TKivBandKind Kind)
+    : TCustomPanel(AOwner), FKind(Kind), FBrush(std::make_unique<TBrush>()), FPen(std::make_unique<TPen>()),
       FReserveSpace(std::make_unique<TKivReserveSpace>(this))
 {
     SetText(QStringLiteral(" "));
@@ -465,7 +467,9 @@ void TKivBand::PrintRtf(TKivPage& APage, TKivRtfFile& Rtf)
 
 KIV_PROPERTIES(TKivAttachedBand, P) {}
 
-TKivAttachedBand::TKivAttachedBand(TComponent* AOwner) : TKivBand(AOwner) {}
+TKivAttachedBand::TKivAttachedBand(TComponent* AOwner) : TKivAttachedBand(AOwner, bkAttached) {}
+
+TKivAttachedBand::TKivAttachedBand(TComponent* AOwner, TKivBandKind Kind) : TKivBand(AOwner, Kind) {}
 
 bool TKivAttachedBand::AcceptsPage(const TKivPage& APage) const
 {
@@ -482,8 +486,7 @@ TKivBand* MainBandOf(const TKivBand* Attached)
     const TKivBand* Band = Attached;
     for (int Step = 0; Band->Band() && Step < 1000; ++Step)
         Band = Band->Band();
-    const bool EndsAtMainBand = !dynamic_cast<const TKivAttachedBand*>(Band) ||
-                                dynamic_cast<const TKivOverlayBand*>(Band);
+    const bool EndsAtMainBand = Band->Kind() == bkMain || Band->Kind() == bkOverlay;
     if (Band->Band() || !EndsAtMainBand)
         return nullptr;
     return const_cast<TKivBand*>(Band);
@@ -498,7 +501,7 @@ KIV_PROPERTIES(TKivSubBand, P)
     P.Boolean("Above", &TKivSubBand::Above, &TKivSubBand::SetAbove);
 }
 
-TKivSubBand::TKivSubBand(TComponent* AOwner) : TKivAttachedBand(AOwner) {}
+TKivSubBand::TKivSubBand(TComponent* AOwner) : TKivAttachedBand(AOwner, bkSub) {}
 
 TKivBand* TKivSubBand::MainBand() const
 {
@@ -526,7 +529,7 @@ KIV_PROPERTIES(TKivOverlayBand, P)
     P.Boolean("UseMargins", &TKivOverlayBand::UseMargins, &TKivOverlayBand::SetUseMargins, true);
 }
 
-TKivOverlayBand::TKivOverlayBand(TComponent* AOwner) : TKivAttachedBand(AOwner) {}
+TKivOverlayBand::TKivOverlayBand(TComponent* AOwner) : TKivAttachedBand(AOwner, bkOverlay) {}
 
 void TKivOverlayBand::InsertInto(TKivPage& APage)
 {
@@ -555,7 +558,7 @@ KIV_PROPERTIES(TKivSubDataBand, P)
 }
 
 TKivSubDataBand::TKivSubDataBand(TComponent* AOwner)
-    : TKivAttachedBand(AOwner), FDataLink(std::make_unique<TDataLink>())
+    : TKivAttachedBand(AOwner, bkSubData), FDataLink(std::make_unique<TDataLink>())
 {
 }
 
@@ -609,7 +612,9 @@ KIV_PROPERTIES(TKivDataHeadBand, P)
     P.Component("Band", &TKivDataHeadBand::Band, &TKivDataHeadBand::SetBand);
 }
 
-TKivDataHeadBand::TKivDataHeadBand(TComponent* AOwner) : TKivAttachedBand(AOwner) {}
+TKivDataHeadBand::TKivDataHeadBand(TComponent* AOwner) : TKivDataHeadBand(AOwner, bkDataHead) {}
+
+TKivDataHeadBand::TKivDataHeadBand(TComponent* AOwner, TKivBandKind Kind) : TKivAttachedBand(AOwner, Kind) {}
 
 TKivBand* TKivDataHeadBand::MainBand() const
 {
@@ -630,7 +635,7 @@ void TKivDataHeadBand::RemoveFrom(TKivPage& APage)
 
 KIV_PROPERTIES(TKivDataFootBand, P) {}
 
-TKivDataFootBand::TKivDataFootBand(TComponent* AOwner) : TKivDataHeadBand(AOwner) {}
+TKivDataFootBand::TKivDataFootBand(TComponent* AOwner) : TKivDataHeadBand(AOwner, bkDataFoot) {}
 
 // --- TKivGroup -----------------------------------------------------------------------
 

@@ -18,12 +18,12 @@ bool Contains(const std::vector<TKivBand*>& List, const TKivBand* Band)
 
 bool IsOverlay(const TKivBand* Band)
 {
-    return dynamic_cast<const TKivOverlayBand*>(Band) != nullptr;
+    return Band->Kind() == bkOverlay;
 }
 
 bool IsSubBand(const TKivBand* Band)
 {
-    return dynamic_cast<const TKivSubBand*>(Band) != nullptr;
+    return Band->Kind() == bkSub;
 }
 
 } // namespace
@@ -357,7 +357,7 @@ void TKivPage::RepeatPrintBandList(TKivBand* Band)
     if (!FPrintList.empty() && Band == FPrintList.back())
         return;
     const TKivBandList& List = BandListOf(*Band);
-    if (dynamic_cast<TKivSubDataBand*>(Band)) {
+    if (Band->Kind() == bkSubData) {
         // Without iteration of its records a repeated sub-data band prints none of
         // them; what is attached to it repeats as usual.
         for (TKivBand* Member : List)

@@ -431,12 +431,12 @@ void TKivPage::OrderBands()
 
 void TKivPage::AddSubBand(TKivBand* Band, std::vector<TKivBand*>& NewBands)
 {
-    const bool IsSubData = dynamic_cast<TKivSubDataBand*>(Band) != nullptr;
+    const bool IsSubData = Band->Kind() == bkSubData;
     const auto AddDataBands = [&](bool Footers) {
         if (!IsSubData)
             return;
         for (TKivDataHeadBand* HF : std::vector(FDataHFBands))
-            if (HF->Band() == Band && (dynamic_cast<TKivDataFootBand*>(HF) != nullptr) == Footers)
+            if (HF->Band() == Band && (HF->Kind() == bkDataFoot) == Footers)
                 AddSubBand(HF, NewBands);
     };
     AddDataBands(false);

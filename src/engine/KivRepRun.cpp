@@ -372,14 +372,14 @@ void TKivPage::PrintBandList(TKivBand* Band, bool PageFootBand)
 {
     const TKivBandList& List = BandListOf(*Band);
     FPrintList.push_back(Band);
-    if (auto* SubData = dynamic_cast<TKivSubDataBand*>(Band)) {
+    if (Band->Kind() == bkSubData) {
         // A sub-data band prints once per record of its own dataset. Its records are
         // not iterated yet, so it counts as a band without records: its level is reset
         // and neither its data header nor its data footer prints.
-        ResetDataLevel(SubData->Updatelevel());
-        BringTotalsToLevel(SubData->Updatelevel());
+        ResetDataLevel(Band->Updatelevel());
+        BringTotalsToLevel(Band->Updatelevel());
     } else {
-        const bool IsSub = dynamic_cast<TKivSubBand*>(Band) != nullptr;
+        const bool IsSub = Band->Kind() == bkSub;
         if (!IsSub)
             AddUpdateBand(Band);
         for (TKivBand* Member : List) {
