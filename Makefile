@@ -40,8 +40,14 @@ test: build
 demo: build
 	@scripts/demo.sh $(BUILD_DIR)
 
-bench: build
-	@scripts/bench.sh $(BUILD_DIR)
+# Benchmarks measure an optimised build of their own (Release, with link-time
+# optimisation), so that building them never slows down the test build.
+BENCH_DIR ?= build-release
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
+	@scripts/bench.sh $(BENCH_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR)

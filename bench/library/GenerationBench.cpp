@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -65,7 +66,7 @@ QString Database(int Rows)
     sqlite3_prepare_v2(Db, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?)", -1, &Insert, nullptr);
     for (int Id = 1; Id <= Rows; ++Id) {
         const std::string Group = "Group " + std::to_string(Id / 50);
-        const std::string Name = "Item number " + std::to_string(Id * 7919 % 100000);
+        const std::string Name = "Item number " + std::to_string(std::int64_t(Id) * 7919 % 100000);
         char Day[16];
         std::snprintf(Day, sizeof Day, "2026-%02d-%02d", 1 + Id % 12, 1 + Id % 28);
         sqlite3_bind_int(Insert, 1, Id);

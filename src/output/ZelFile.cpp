@@ -85,6 +85,13 @@ void AppendUtf16(TZelBytes& Out, const QChar* Text, qsizetype Count)
     }
 }
 
+// Whether two face names are equal; at once for copies of one name, which share their
+// characters, as the name of the last font selection and the canvas font's mostly do.
+bool SameFaceName(const QString& A, const QString& B)
+{
+    return A.size() == B.size() && (A.constData() == B.constData() || A == B);
+}
+
 QString Utf16FromLittleEndian(const QByteArray& Bytes)
 {
     QString Text(Bytes.size() / 2, Qt::Uninitialized);
@@ -334,11 +341,7 @@ int TZelZelFile::ObjectIndexOf(const TZelZelFileObject& Object)
 
 void TZelZelFile::WriteSelection(int Index)
 {
-    // The most frequent record of all goes to the stream without the record buffer.
-    char Record[4];
-    qToLittleEndian(quint16(zrcSelectObject), Record);
-    qToLittleEndian(qint16(Index), Record + 2);
-    RecordStream().WriteBuffer(Record, sizeof Record);
+    WriteFixedRecord(zrcSelectObject, qint16(Index));
 }
 
 void TZelZelFile::SetLogFont(const TZelLogFont& Font)
@@ -349,20 +352,33 @@ void TZelZelFile::SetLogFont(const TZelLogFont& Font)
     SelectObject(Object, FCurrFont);
 }
 
+template <typename TLog>
+void TZelZelFile::SelectLog(TZelZelFileObjectTypes Kind, TLog TZelZelFileObject::*Field, const TLog& Log,
+                            int& Current)
+{
+    // Most selections are of the current entry again: that is known without making an
+    // entry to compare.
+    if (Current >= 0 && Current < int(FObjects.size())) {
+        const TZelZelFileObject& Selected = FObjects[std::size_t(Current)];
+        if (Selected.ObjectType == Kind && Selected.*Field == Log) {
+            WriteSelection(Current);
+            return;
+        }
+    }
+    TZelZelFileObject Object;
+    Object.ObjectType = Kind;
+    Object.*Field = Log;
+    SelectObject(Object, Current);
+}
+
 void TZelZelFile::SetPen(const TZelLogPen& Pen)
 {
-    TZelZelFileObject Object;
-    Object.ObjectType = zotPen;
-    Object.LogPen = Pen;
-    SelectObject(Object, FCurrPen);
+    SelectLog(zotPen, &TZelZelFileObject::LogPen, Pen, FCurrPen);
 }
 
 void TZelZelFile::SetBrush(const TZelLogBrush& Brush)
 {
-    TZelZelFileObject Object;
-    Object.ObjectType = zotBrush;
-    Object.LogBrush = Brush;
-    SelectObject(Object, FCurrBrush);
+    SelectLog(zotBrush, &TZelZelFileObject::LogBrush, Brush, FCurrBrush);
 }
 
 template <typename T>
@@ -380,7 +396,7 @@ void TZelZelFile::SetLogFont(const TFont& Font, const LOGFONTW& LogFont)
     static_assert(std::has_unique_object_representations_v<LOGFONTW>);
     TFontSelection& Last = FFontSelection;
     if (Last.Index >= 0 && std::memcmp(&Last.LogFont, &LogFont, sizeof LogFont) == 0 && Last.Height == Font.Height()
-        && Last.PixelsPerInch == Font.PixelsPerInch() && Last.Color == Font.Color() && Last.Name == Font.Name()) {
+        && Last.PixelsPerInch == Font.PixelsPerInch() && Last.Color == Font.Color() && SameFaceName(Last.Name, Font.Name())) {
         WriteSelection(Last.Index);
         FCurrFont = Last.Index;
         return;
@@ -415,6 +431,23 @@ void TZelZelFile::SetBrush(const TBrush& Brush)
 }
 
 // --- record composition ---------------------------------------------------------------
+
+// The most frequent records are small and of one size: they are composed on the stack
+// and go to the stream without the record buffer.
+template <typename... TField>
+void TZelZelFile::WriteFixedRecord(TZelRecordCode Code, TField... Fields)
+{
+    static_assert(((std::is_integral_v<TField> && (sizeof(TField) == 2 || sizeof(TField) == 4)) && ...));
+    char Record[(sizeof(quint16) + ... + sizeof(TField))];
+    char* Out = Record;
+    const auto Put = [&Out](auto Value) {
+        qToLittleEndian(Value, Out);
+        Out += sizeof Value;
+    };
+    Put(quint16(Code));
+    (Put(Fields), ...);
+    RecordStream().WriteBuffer(Record, sizeof Record);
+}
 
 void TZelZelFile::BeginRecord(TZelRecordCode Code)
 {
@@ -451,6 +484,17 @@ void TZelZelFile::PutRect(const TRect& Rect)
     W.SmallInt(qint16(Rect.Bottom));
 }
 
+void TZelZelFile::WriteUtf16(const QChar* Text, qsizetype Count)
+{
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        RecordStream().WriteBuffer(Text, qint64(Count) * 2);
+    } else {
+        FRecord.Clear();
+        AppendUtf16(FRecord, Text, Count);
+        WriteRecord();
+    }
+}
+
 void TZelZelFile::PutString(const QString& Text)
 {
     const qint32 Bytes = CheckedLength(qint64(Text.size()) * 2, "A text");
@@ -481,28 +525,25 @@ void TZelZelFile::PutBlob(TStream& Source)
 
 void TZelZelFile::SetTextAlign(quint16 Flags)
 {
-    BeginRecord(zrcSetTextAlign);
-    TZelByteWriter(FRecord).Word(Flags);
-    WriteRecord();
+    WriteFixedRecord(zrcSetTextAlign, Flags);
 }
 
 void TZelZelFile::Textout(int X, int Y, const QString& Text)
 {
-    BeginPointRecord(zrcTextout, X, Y);
-    PutString(Text);
-    WriteRecord();
+    // One record per label printed: the head is composed on the stack, the text goes
+    // straight to the stream.
+    WriteFixedRecord(zrcTextout, qint16(X), qint16(Y), CheckedLength(qint64(Text.size()) * 2, "A text"));
+    WriteUtf16(Text.constData(), Text.size());
 }
 
 void TZelZelFile::MoveTo(int X, int Y)
 {
-    BeginPointRecord(zrcMoveTo, X, Y);
-    WriteRecord();
+    WriteFixedRecord(zrcMoveTo, qint16(X), qint16(Y));
 }
 
 void TZelZelFile::LineTo(int X, int Y)
 {
-    BeginPointRecord(zrcLineTo, X, Y);
-    WriteRecord();
+    WriteFixedRecord(zrcLineTo, qint16(X), qint16(Y));
 }
 
 void TZelZelFile::PTextout(int X, int Y, const QChar* Text, int Count)
@@ -535,9 +576,7 @@ void TZelZelFile::TextRect(const TRect& Rect, int X, int Y, const QString& Text)
 
 void TZelZelFile::FillRect(const TRect& Rect)
 {
-    BeginRecord(zrcFillRect);
-    PutRect(Rect);
-    WriteRecord();
+    WriteFixedRecord(zrcFillRect, qint16(Rect.Left), qint16(Rect.Top), qint16(Rect.Right), qint16(Rect.Bottom));
 }
 
 void TZelZelFile::Rectangle(int X1, int Y1, int X2, int Y2)
@@ -589,9 +628,7 @@ void TZelZelFile::ShadeRect(const TRect& Rect, int Shade)
 
 void TZelZelFile::SetBkColor(quint32 Color)
 {
-    BeginRecord(zrcSetBkColor);
-    TZelByteWriter(FRecord).LongInt(qint32(Color));
-    WriteRecord();
+    WriteFixedRecord(zrcSetBkColor, qint32(Color));
 }
 
 void TZelZelFile::TextJustify(const TRect& Rect, int X, int Y, const QString& Text,

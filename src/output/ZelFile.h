@@ -345,6 +345,9 @@ private:
     HGDIOBJ RealizeObject(int Index, const TPlayScale& Scale);
     void DeleteObjects(TDeviceContext* DC);
     void SelectObject(const TZelZelFileObject& Object, int& Current);
+    /// Selects the pen or brush Log, whose entries keep it in Field.
+    template <typename TLog>
+    void SelectLog(TZelZelFileObjectTypes Kind, TLog TZelZelFileObject::*Field, const TLog& Log, int& Current);
     /// The index of the entry equal to Object, which is added when there is none.
     int ObjectIndexOf(const TZelZelFileObject& Object);
     void WriteSelection(int Index);
@@ -352,9 +355,13 @@ private:
     void CheckStreamLimit() const;
     void WriteFile(TStream& Out);
     void WriteRecord(); // appends FRecord to the record stream
+    /// Writes a record of its code and Fields (16- and 32-bit integers, little-endian).
+    template <typename... TField>
+    void WriteFixedRecord(TZelRecordCode Code, TField... Fields);
     TZelStream& RecordStream(); // the stream being recorded; raises when not recording
     void BeginRecord(TZelRecordCode Code);
     void BeginPointRecord(TZelRecordCode Code, int X, int Y); // code, SmallInt X and Y
+    void WriteUtf16(const QChar* Text, qsizetype Count); // little-endian, to the stream
     void PutString(const QString& Text);
     void PutPChar(const QChar* Text, int Count);
     void PutBlob(TStream& Source);

@@ -102,31 +102,32 @@ TZelZelFile* TZelCanvas::RecordingFile() const
 }
 
 template <typename OnDevice, typename OnFile>
-void TZelCanvas::Apply(OnDevice&& Device, OnFile&& File)
+bool TZelCanvas::Apply(OnDevice&& Device, OnFile&& File)
 {
     switch (FDestination) {
     case zdPrinter:
-        if (FHandle)
-            Device(*FHandle);
-        break;
+        if (!FHandle)
+            return false;
+        Device(*FHandle);
+        return true;
     case zdZelFile:
     case zdPreview:
-        if (TZelZelFile* Recording = RecordingFile())
+        if (TZelZelFile* Recording = RecordingFile()) {
             File(*Recording);
-        break;
+            return true;
+        }
+        return false;
     case zdNoWhere:
         break;
     }
+    return true;
 }
 
 template <typename OnDevice, typename OnFile>
 void TZelCanvas::Draw(OnDevice&& Device, OnFile&& File)
 {
-    const bool Target = FDestination == zdNoWhere || (FDestination == zdPrinter ? FHandle != nullptr
-                                                                                : RecordingFile() != nullptr);
-    if (!Target)
+    if (!Apply(Device, File))
         throw EInvalidOperation(QStringLiteral("The output has no document to draw on; BeginDoc starts one"));
-    Apply(Device, File);
 }
 
 // --- font, pen and brush ---------------------------------------------------------------
@@ -144,9 +145,20 @@ void TZelCanvas::UpdateFont()
 void TZelCanvas::SetLogFont(const LOGFONTW& Value)
 {
     FLogFont = Value;
-    FLogFont.lfHeight = -MulDiv(FFont.Size(), FPixelsPerInchY, 72);
+    FLogFont.lfHeight = FontHeightAtCanvas();
     SetSelectFont(0);
     FontChanged();
+}
+
+int TZelCanvas::FontHeightAtCanvas()
+{
+    // Every label print sets the font again, mostly with the same height: the last
+    // conversion is kept together with everything it was made of.
+    TFontHeight& Last = FFontHeight;
+    if (Last.Height != FFont.Height() || Last.FontPixelsPerInch != FFont.PixelsPerInch()
+        || Last.CanvasPixelsPerInch != FPixelsPerInchY)
+        Last = {FFont.Height(), FFont.PixelsPerInch(), FPixelsPerInchY, -MulDiv(FFont.Size(), FPixelsPerInchY, 72)};
+    return Last.Result;
 }
 
 void TZelCanvas::FontChanged()

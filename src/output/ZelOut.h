@@ -141,11 +141,13 @@ private:
     template <typename OnDevice, typename OnFile>
     void Draw(OnDevice&& Device, OnFile&& File);
     /// The same for a change of font, pen or brush, which is only kept when there is
-    /// nothing to take it.
+    /// nothing to take it; answers false then (zdNoWhere takes everything).
     template <typename OnDevice, typename OnFile>
-    void Apply(OnDevice&& Device, OnFile&& File);
+    bool Apply(OnDevice&& Device, OnFile&& File);
     TZelZelFile* RecordingFile() const;
 
+    /// The font's point size as a character height at the canvas resolution.
+    int FontHeightAtCanvas();
     void UpdateFont();
     void UpdatePen();
     void UpdateBrush();
@@ -162,6 +164,13 @@ private:
     LOGFONTW FLogFont;
     LOGPEN FLogPen;
     LOGBRUSH FLogBrush;
+    struct TFontHeight {
+        int Height = 0;
+        int FontPixelsPerInch = 0; // never a font's: the first conversion is made
+        int CanvasPixelsPerInch = 0;
+        int Result = 0;
+    };
+    TFontHeight FFontHeight; // the last conversion of FontHeightAtCanvas
     HFONT FSelectFont = 0;
     HBRUSH FSelectBrush = 0;
     HPEN FSelectPen = 0;

@@ -85,7 +85,7 @@ void TZelStream::Update()
         DumpToFile();
 }
 
-qint64 TZelStream::Write(const void* Buffer, qint64 Count)
+qint64 TZelStream::WriteAnywhere(const void* Buffer, qint64 Count)
 {
     if (Count <= 0)
         return 0;

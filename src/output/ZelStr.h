@@ -26,7 +26,19 @@ public:
     qint64 Read(void* Buffer, qint64 Count) override;
     /// Writes Count bytes at the position; raises EWriteError when the temporary file
     /// cannot take them.
-    qint64 Write(const void* Buffer, qint64 Count) override;
+    qint64 Write(const void* Buffer, qint64 Count) override
+    {
+        // Recording appends record after record to the memory part: inline, that is a
+        // few compares and a copy (of a constant size, for most records).
+        if (FStreamPos == FStreamSize && FMemoryStream.Size() <= FMaxMemUsage &&
+            FMemoryStream.AppendInCapacity(Buffer, Count)) {
+            FStreamPos = FStreamSize += Count;
+            return Count;
+        }
+        return WriteAnywhere(Buffer, Count);
+    }
+    /// TStream::WriteBuffer with this class's own calls, bound statically.
+    void WriteBuffer(const void* Buffer, qint64 Count) { WriteAll(*this, Buffer, Count); }
     /// Moves the position within [0, Size()]; raises EStreamError outside that range.
     qint64 Seek(qint64 Offset, TSeekOrigin Origin) override;
     qint64 Position() const override { return FStreamPos; }
@@ -44,6 +56,8 @@ public:
     qint64 FileStreamSize() const { return FFileStreamSize; }
 
 private:
+    // Out of line and cold, so that the inline append keeps to a few instructions.
+    Q_DECL_COLD_FUNCTION qint64 WriteAnywhere(const void* Buffer, qint64 Count);
     TFileStream& GetFileStream();
     void Update();
     void DumpToFile();

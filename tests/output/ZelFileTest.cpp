@@ -185,6 +185,31 @@ TEST(ZelFile, ObjectsAreStoredOnceAndReselectedOnEveryNewPage)
               (Hex(FreshBlockHex) + Hex("0500 04000000 04000100 04000000 04000200 0600")).toHex(' '));
 }
 
+// Pens and brushes selected again, the current one or another, select their first
+// entry; an equal brush and pen stay two entries.
+TEST(ZelFile, PenAndBrushSelectionsReuseTheirEntries)
+{
+    const TZelLogBrush White{0x00FFFFFF, 0};
+    const TZelLogBrush Clear{0x00FFFFFF, 1};
+    const TZelLogPen Black{0, 0, 1, 4};
+    TZelZelFile F;
+    F.BeginDoc();
+    const qint64 Start = F.Stream()->Position();
+    F.SetBrush(White);
+    F.SetBrush(White);
+    F.SetBrush(Clear);
+    F.SetBrush(White);
+    F.SetPen(Black);
+    F.SetPen(Black);
+    F.SetBrush(Clear);
+    EXPECT_EQ(RecordStreamBytes(F).mid(Start).toHex(' '),
+              Hex("04000000 04000000 04000100 04000000 04000200 04000200 04000100").toHex(' '));
+    ASSERT_EQ(F.Objects().size(), 3u);
+    EXPECT_EQ(F.Objects()[2].ObjectType, zotPen);
+    EXPECT_EQ(F.CurrBrush(), 1);
+    EXPECT_EQ(F.CurrPen(), 2);
+}
+
 TEST(ZelFile, CanvasObjectsBecomeTableEntries)
 {
     TFont Font;

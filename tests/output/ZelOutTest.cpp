@@ -528,6 +528,36 @@ TEST_F(ZelOutTest, SetFontAngleTurnsOnlyTheBaseline)
     EXPECT_EQ(Objects[1].LogFont.Italic, 1);
 }
 
+// The canvas keeps its last conversion of the point size to a height: each of its
+// inputs must still count, also the font's resolution, which notifies nobody.
+TEST_F(ZelOutTest, LogFontHeightFollowsTheSizeAndBothResolutions)
+{
+    TZelOutput Output;
+    Output.SetDestination(zdZelFile);
+    Output.BeginDoc();
+    TZelCanvas& Canvas = Output.ZelCanvas();
+    const int Ppi = Canvas.PixelsPerInchY();
+    Canvas.Font().SetSize(10);
+    EXPECT_EQ(Canvas.LogFont().lfHeight, -MulDiv(10, Ppi, 72));
+    Canvas.SetFontAngle(0);
+    EXPECT_EQ(Canvas.LogFont().lfHeight, -MulDiv(10, Ppi, 72));
+    Canvas.Font().SetSize(14);
+    EXPECT_EQ(Canvas.LogFont().lfHeight, -MulDiv(14, Ppi, 72));
+    Canvas.Font().SetPixelsPerInch(Canvas.Font().PixelsPerInch() * 3);
+    const int Size = Canvas.Font().Size();
+    ASSERT_NE(Size, 14);
+    Canvas.SetFontAngle(0);
+    EXPECT_EQ(Canvas.LogFont().lfHeight, -MulDiv(Size, Ppi, 72));
+    Output.EndDoc();
+
+    Output.SetPixelsPerInchY(Ppi * 2);
+    Output.BeginDoc();
+    Canvas.SetFont(Canvas.Font());
+    Canvas.SetFontAngle(0);
+    EXPECT_EQ(Canvas.LogFont().lfHeight, -MulDiv(Canvas.Font().Size(), Ppi * 2, 72));
+    Output.EndDoc();
+}
+
 TEST_F(ZelOutTest, LogPenAndLogBrushRecordNothing)
 {
     TZelOutput Output;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstring>
 #include <memory>
 
 class QFileDevice;
@@ -43,14 +44,7 @@ public:
     /// Reads exactly Count bytes; raises EReadError naming the position otherwise.
     void ReadBuffer(void* Buffer, qint64 Count);
     /// Writes exactly Count bytes; raises EWriteError naming the position otherwise.
-    /// Inline, so that on a stream of a final class it makes no virtual call.
-    void WriteBuffer(const void* Buffer, qint64 Count)
-    {
-        const qint64 Start = Position();
-        const qint64 Done = Count > 0 ? Write(Buffer, Count) : 0;
-        if (Done != Count)
-            RaiseShortWrite(Start, Count, Done);
-    }
+    void WriteBuffer(const void* Buffer, qint64 Count) { WriteAll(*this, Buffer, Count); }
     /// Reads exactly Count bytes into a new byte array (EReadError when short).
     QByteArray ReadBytes(qint64 Count);
     void WriteBytes(const QByteArray& Bytes) { WriteBuffer(Bytes.constData(), Bytes.size()); }
@@ -60,6 +54,16 @@ public:
     qint64 CopyFrom(TStream& Source, qint64 Count);
 
 protected:
+    /// WriteBuffer on Stream. A final stream class that shadows WriteBuffer with this
+    /// binds the calls to its own Position and Write, which the compiler then inlines.
+    template <class StreamClass>
+    static void WriteAll(StreamClass& Stream, const void* Buffer, qint64 Count)
+    {
+        const qint64 Start = Stream.Position();
+        const qint64 Done = Count > 0 ? Stream.Write(Buffer, Count) : 0;
+        if (Done != Count)
+            RaiseShortWrite(Start, Count, Done);
+    }
     /// Raises the error WriteBuffer reports for a write of Count bytes at Start of
     /// which Done went through (a negative Count included).
     [[noreturn]] static void RaiseShortWrite(qint64 Start, qint64 Count, qint64 Done);
@@ -87,6 +91,20 @@ public:
     qint64 Position() const override { return FPosition; }
     qint64 Size() const override { return FSize; }
     void SetSize(qint64 NewSize) override;
+
+    /// Appends Count bytes at the end, wherever the position is, when the memory
+    /// already held for the stream takes them; the position then moves to the new end.
+    /// Answers false, with nothing written, when they do not fit or Count is not
+    /// positive. Inline, so that a small record appended is a bounds check and a copy.
+    bool AppendInCapacity(const void* Buffer, qint64 Count)
+    {
+        if (Count <= 0 || Count > FData.size() - FSize)
+            return false;
+        std::memcpy(FData.data() + FSize, Buffer, size_t(Count));
+        FSize += Count;
+        FPosition = FSize;
+        return true;
+    }
 
     /// Empties the stream and sets the position to 0.
     void Clear();

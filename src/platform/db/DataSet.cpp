@@ -5,6 +5,7 @@
 #include "platform/classes/PropertyTable.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QVarLengthArray>
 #include <array>
 
 namespace kiv {
@@ -267,9 +268,17 @@ QString TDataSet::DisplayName() const
     return Name().isEmpty() ? ClassName() : Name();
 }
 
+std::optional<TDateTime> TDataSet::FieldTextDateTime(int FieldNo) const
+{
+    return IsoTextToDateTime(FieldText(FieldNo));
+}
+
 void TDataSet::NotifySources(TDataEvent Event, TField* Field)
 {
-    const std::vector<TDataSource*> sources = FDataSources;
+    // A source's links may attach or detach sources: walk a copy, skipping sources
+    // gone. The copy lies on the stack; this runs for every move of the cursor.
+    QVarLengthArray<TDataSource*, 8> sources;
+    sources.append(FDataSources.data(), qsizetype(FDataSources.size()));
     for (TDataSource* source : sources)
         if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end())
             source->DataEvent(Event, Field);

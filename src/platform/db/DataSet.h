@@ -2,10 +2,12 @@
 
 #include "platform/classes/Component.h"
 #include "platform/db/DataLink.h"
+#include "platform/rtl/DateTime.h"
 
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kiv {
@@ -156,6 +158,11 @@ protected:
     /// query ran again) and the cursor is on its first record.
     void DataSetChangedAt(bool HasRecord);
 
+    /// A concrete dataset calls this whenever the values of its current record change
+    /// (a move, a new run of its query, an edit, closing), before anyone reads them:
+    /// the fields drop the values they converted from the record before.
+    void RowChanged() { ++FRowVersion; }
+
     friend class TField;
     friend class TBlobField;
     // The value of column FieldNo in the current record, by storage class.
@@ -167,6 +174,9 @@ protected:
     virtual QString FieldText(int FieldNo) const = 0;
     /// fsBlob and fsText: the bytes as stored (text as UTF-8).
     virtual QByteArray FieldBytes(int FieldNo) const = 0;
+    /// fsText: the moment the text gives as ISO 8601 (IsoTextToDateTime), nullopt when
+    /// it gives none. A dataset that holds UTF-8 reads it without making a QString.
+    virtual std::optional<TDateTime> FieldTextDateTime(int FieldNo) const;
 
 private:
     friend class TDataSource;
@@ -183,6 +193,9 @@ private:
     bool FEof = true;
     bool FBof = true;
     bool FHasRecord = false;
+    /// Which values the current record holds; a field's converted value is valid while
+    /// it was made at the same version.
+    quint64 FRowVersion = 1;
 };
 
 } // namespace kiv

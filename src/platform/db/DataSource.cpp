@@ -5,6 +5,7 @@
 
 #include "platform/classes/PropertyTable.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace kiv {
@@ -56,11 +57,13 @@ bool TDataSource::IsLinkedActive() const
 void TDataSource::AddDataLink(TDataLink* Link)
 {
     FDataLinks.push_back(Link);
+    ++FLinksVersion;
 }
 
 void TDataSource::RemoveDataLink(TDataLink* Link)
 {
     std::erase(FDataLinks, Link);
+    ++FLinksVersion;
     Link->FDataSource = nullptr;
     Link->UpdateState();
 }
@@ -72,10 +75,14 @@ void TDataSource::UpdateLinkStates()
 
 void TDataSource::DataEvent(TDataEvent Event, TField* Field)
 {
-    // A link's hook may attach or detach links: walk a copy, skipping links gone.
-    const std::vector<TDataLink*> links = FDataLinks;
+    // A link's hook may attach or detach links: walk a copy, skipping links gone (which
+    // only needs a look while the list is changing). The copy lies on the stack; this
+    // runs for every move of the cursor.
+    QVarLengthArray<TDataLink*, 16> links;
+    links.append(FDataLinks.data(), qsizetype(FDataLinks.size()));
+    const quint64 version = FLinksVersion;
     for (TDataLink* link : links)
-        if (std::find(FDataLinks.begin(), FDataLinks.end(), link) != FDataLinks.end())
+        if (FLinksVersion == version || std::find(FDataLinks.begin(), FDataLinks.end(), link) != FDataLinks.end())
             link->DataEvent(Event, Field);
 }
 

@@ -38,6 +38,8 @@ private:
     TDataSet* FDataSet = nullptr;
     bool FEnabled = true;
     std::vector<TDataLink*> FDataLinks;
+    /// Counts the changes of FDataLinks, so that DataEvent sees when a hook made one.
+    quint64 FLinksVersion = 0;
 };
 
 } // namespace kiv

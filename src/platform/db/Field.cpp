@@ -90,22 +90,24 @@ bool HasZone(QStringView TimePart)
 }
 
 /// A plain "YYYY-MM-DD" date read digit by digit, the form nearly every stored date
-/// has; empty for any other text, which the general parser then reads.
-std::optional<TDateTime> PlainIsoDate(QStringView Text)
+/// has; empty for any other text, which the general parser then reads. Char is
+/// char16_t for a QString, char for UTF-8 bytes.
+template <class Char>
+std::optional<TDateTime> PlainIsoDate(const Char* Text, qsizetype Size)
 {
-    if (Text.size() != 10 || Text[4] != QLatin1Char('-') || Text[7] != QLatin1Char('-'))
+    if (Size != 10 || Text[4] != Char('-') || Text[7] != Char('-'))
         return std::nullopt;
     int Parts[3] = {};
     int Part = 0;
-    for (qsizetype I = 0; I < Text.size(); ++I) {
+    for (qsizetype I = 0; I < Size; ++I) {
         if (I == 4 || I == 7) {
             ++Part;
             continue;
         }
-        const char16_t C = Text[I].unicode();
-        if (C < u'0' || C > u'9')
+        const Char C = Text[I];
+        if (C < Char('0') || C > Char('9'))
             return std::nullopt;
-        Parts[Part] = Parts[Part] * 10 + (C - u'0');
+        Parts[Part] = Parts[Part] * 10 + (C - Char('0'));
     }
     TDateTime Day = 0;
     if (Parts[0] < 1 || !TryEncodeDate(Parts[0], Parts[1], Parts[2], Day))
@@ -126,7 +128,7 @@ std::optional<TDateTime> IsoTextToDateTime(const QString& Text)
             return std::nullopt;
         return time.msecsSinceStartOfDay() / 86400000.0;
     }
-    if (const std::optional<TDateTime> Plain = PlainIsoDate(text))
+    if (const std::optional<TDateTime> Plain = PlainIsoDate(text.utf16(), text.size()))
         return Plain;
     if (text.size() == 10)
         return WallClock(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
@@ -142,6 +144,13 @@ std::optional<TDateTime> IsoTextToDateTime(const QString& Text)
     if (moment.timeSpec() != Qt::LocalTime)
         moment = moment.toLocalTime();
     return DateTimeFromQDateTime(moment);
+}
+
+std::optional<TDateTime> IsoUtf8ToDateTime(QByteArrayView Utf8)
+{
+    if (const std::optional<TDateTime> Plain = PlainIsoDate(Utf8.data(), Utf8.size()))
+        return Plain;
+    return IsoTextToDateTime(QString::fromUtf8(Utf8));
 }
 
 TField::TField(TDataSet* DataSet, int Index, const TFieldDef& Def)
@@ -297,7 +306,26 @@ QString TField::StoredText() const
     case fsText:
         break;
     }
-    return FDataSet->FieldText(FIndex);
+    return RecordText();
+}
+
+const QString& TField::RecordText() const
+{
+    if (FTextVersion != FDataSet->FRowVersion) {
+        FText = FDataSet->FieldText(FIndex);
+        FTextVersion = FDataSet->FRowVersion;
+    }
+    return FText;
+}
+
+const std::optional<TDateTime>& TField::RecordTextDateTime() const
+{
+    if (FTextDateTimeVersion != FDataSet->FRowVersion) {
+        FTextDateTime = Storage() == fsText ? FDataSet->FieldTextDateTime(FIndex)
+                                            : IsoTextToDateTime(StoredText());
+        FTextDateTimeVersion = FDataSet->FRowVersion;
+    }
+    return FTextDateTime;
 }
 
 qint64 TField::StoredInteger() const
@@ -363,12 +391,10 @@ TDateTime TField::StoredDateTime() const
     case fsInteger:
         return DateTimeFromQDateTime(
             QDateTime::fromSecsSinceEpoch(FDataSet->FieldInteger(FIndex)).toLocalTime());
-    default: {
-        const QString text = StoredText();
-        if (const std::optional<TDateTime> value = IsoTextToDateTime(text))
+    default:
+        if (const std::optional<TDateTime>& value = RecordTextDateTime())
             return *value;
-        ConvertError(text, "date and time");
-    }
+        ConvertError(StoredText(), "date and time");
     }
 }
 
@@ -398,10 +424,9 @@ QString TField::TemporalText() const
     TDateTime value = 0.0;
     if (storage == fsText || storage == fsBlob) {
         // Text that is no date is shown as it is rather than lost.
-        const QString text = StoredText();
-        const std::optional<TDateTime> parsed = IsoTextToDateTime(text);
+        const std::optional<TDateTime>& parsed = RecordTextDateTime();
         if (!parsed)
-            return text;
+            return StoredText();
         value = *parsed;
     } else {
         value = StoredDateTime();

@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -21,6 +22,8 @@ TFieldKind FieldKindOf(TFieldType Type);
 /// "2024-03-01 13:45", "2024-03-01T13:45:10Z"); a moment with a zone offset is
 /// converted to local time. nullopt when the text is none of these.
 std::optional<TDateTime> IsoTextToDateTime(const QString& Text);
+/// As IsoTextToDateTime, for text in UTF-8; a plain date is read from the bytes.
+std::optional<TDateTime> IsoUtf8ToDateTime(QByteArrayView Utf8);
 
 /// One column of a dataset's current record, with conversions between the field's
 /// type and the forms a reader asks for.
@@ -83,6 +86,11 @@ private:
     TDateTime StoredDateTime() const;
     bool StoredBoolean() const;
     QString TemporalText() const;
+    /// The dataset's text of a text or blob value, converted once per record.
+    const QString& RecordText() const;
+    /// The date and time an ISO text value reads as (nullopt: it is none), parsed once
+    /// per record.
+    const std::optional<TDateTime>& RecordTextDateTime() const;
 
     TDataSet* FDataSet;
     int FIndex;
@@ -90,6 +98,12 @@ private:
     TFieldType FDataType;
     TFieldKind FKind;
     int FSize;
+    // What RecordText and RecordTextDateTime made, with the dataset's row version at
+    // the time (0: nothing yet). A report reads every field more than once a record.
+    mutable QString FText;
+    mutable quint64 FTextVersion = 0;
+    mutable std::optional<TDateTime> FTextDateTime;
+    mutable quint64 FTextDateTimeVersion = 0;
 };
 
 /// A field whose value is a byte or text stream (blob, memo, graphic ...).

@@ -139,6 +139,7 @@ void TMemDataSet::SetFieldValue(const QString& FieldName, const QVariant& Value)
     TField* field = FieldByName(FieldName);
     FRecords[size_t(FRecNo)][size_t(field->Index())] =
         FromVariant(Value, FColumns.Items(field->Index()));
+    RowChanged();
     RecordChangedBy(field);
 }
 
@@ -229,6 +230,7 @@ bool TMemDataSet::InternalOpen()
 bool TMemDataSet::InternalFirst()
 {
     FRecNo = FRecords.empty() ? -1 : 0;
+    RowChanged();
     return FRecNo == 0;
 }
 
@@ -237,6 +239,7 @@ bool TMemDataSet::InternalNext()
     if (FRecNo + 1 >= int(FRecords.size()))
         return false;
     ++FRecNo;
+    RowChanged();
     return true;
 }
 

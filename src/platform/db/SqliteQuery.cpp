@@ -274,6 +274,7 @@ void TSqliteQuery::InternalClose()
         sqlite3_reset(FStatement); // ends the read; the statement stays prepared
     FRow.clear();
     FRowBytes.clear();
+    RowChanged();
     FAtFirstRow = false;
     FRecordCount = -1;
 }
@@ -349,14 +350,27 @@ double TSqliteQuery::FieldFloat(int FieldNo) const
 
 QString TSqliteQuery::FieldText(int FieldNo) const
 {
-    const TCell& cell = FRow[size_t(FieldNo)];
-    return QString::fromUtf8(FRowBytes.data() + cell.Offset, qsizetype(cell.Integer));
+    // Most stored text is ASCII, which Latin-1 widening reads as UTF-8 would, only
+    // quicker.
+    const QByteArrayView bytes = CellBytes(FieldNo);
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    return ascii ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
 }
 
 QByteArray TSqliteQuery::FieldBytes(int FieldNo) const
 {
+    return CellBytes(FieldNo).toByteArray();
+}
+
+std::optional<TDateTime> TSqliteQuery::FieldTextDateTime(int FieldNo) const
+{
+    return IsoUtf8ToDateTime(CellBytes(FieldNo));
+}
+
+QByteArrayView TSqliteQuery::CellBytes(int FieldNo) const
+{
     const TCell& cell = FRow[size_t(FieldNo)];
-    return QByteArray(FRowBytes.data() + cell.Offset, qsizetype(cell.Integer));
+    return QByteArrayView(FRowBytes.data() + cell.Offset, qsizetype(cell.Integer));
 }
 
 sqlite3_stmt* TSqliteQuery::Statement()
@@ -485,6 +499,7 @@ bool TSqliteQuery::Execute()
     FRow.resize(size_t(sqlite3_column_count(FStatement)));
     for (TCell& cell : FRow)
         cell.Storage = fsNull;
+    RowChanged();
     return Step();
 }
 
@@ -503,6 +518,7 @@ bool TSqliteQuery::Step()
 void TSqliteQuery::LoadRow()
 {
     sqlite3_stmt* stmt = FStatement;
+    RowChanged();
     FRowBytes.clear();
     for (int i = 0; i < int(FRow.size()); ++i) {
         TCell& cell = FRow[size_t(i)];

@@ -3,6 +3,7 @@
 #include "platform/db/DataLink.h"
 #include "platform/db/DataSet.h"
 
+#include <QByteArrayView>
 #include <QMap>
 #include <QStringList>
 #include <QVariant>
@@ -71,6 +72,7 @@ protected:
     double FieldFloat(int FieldNo) const override;
     QString FieldText(int FieldNo) const override;
     QByteArray FieldBytes(int FieldNo) const override;
+    std::optional<TDateTime> FieldTextDateTime(int FieldNo) const override;
 
 private:
     friend class TSqliteConnection;
@@ -99,6 +101,8 @@ private:
         size_t Offset = 0; // fsText, fsBlob: where the bytes start in FRowBytes
     };
 
+    /// The bytes of a text or blob value of the current row.
+    QByteArrayView CellBytes(int FieldNo) const;
     /// The query's own statement, prepared on first use.
     sqlite3_stmt* Statement();
     void FreeStatement();

@@ -39,6 +39,11 @@ Currency Checked(Int128 Units)
 
 } // namespace
 
+void Currency::OverflowError()
+{
+    Overflow();
+}
+
 Currency Currency::FromInt64(std::int64_t Whole)
 {
     if (Whole > MaxWhole || Whole < -MaxWhole)
@@ -70,11 +75,6 @@ double Currency::ToDouble() const
 Currency Currency::operator-() const
 {
     return Checked(-Int128(FUnits));
-}
-
-Currency Currency::operator+(Currency Other) const
-{
-    return Checked(Int128(FUnits) + Other.FUnits);
 }
 
 Currency Currency::operator-(Currency Other) const

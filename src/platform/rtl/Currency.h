@@ -30,7 +30,14 @@ public:
     double ToDouble() const;
 
     Currency operator-() const;
-    Currency operator+(Currency Other) const;
+    /// Inline: running totals add an amount for every record.
+    Currency operator+(Currency Other) const
+    {
+        std::int64_t Units = 0;
+        if (__builtin_add_overflow(FUnits, Other.FUnits, &Units))
+            OverflowError();
+        return Currency(Units);
+    }
     Currency operator-(Currency Other) const;
     /// The exact product rounded to the fourth decimal, ties to even.
     Currency operator*(Currency Other) const;
@@ -45,6 +52,8 @@ public:
 
 private:
     constexpr explicit Currency(std::int64_t Units) : FUnits(Units) {}
+    /// Raises EOverflow.
+    [[noreturn]] static void OverflowError();
 
     std::int64_t FUnits = 0;
 };

@@ -219,6 +219,15 @@ void TDateTimeWriter::Write(QStringView Format, int Level)
     }
 }
 
+/// The text of one of the settings' own patterns, written as the pattern letter that
+/// stands for it ("ddddd" for ShortDateFormat) writes it, without walking that letter.
+QString FormatNested(const QString& Format, TDateTime Value, const TFormatSettings& Settings)
+{
+    TDateTimeWriter writer(Value, Settings);
+    writer.Write(Format, 1);
+    return writer.Result();
+}
+
 } // namespace
 
 QString FormatDateTime(const QString& Format, TDateTime Value, const TFormatSettings& Settings)
@@ -235,7 +244,7 @@ QString FormatDateTime(const QString& Format, TDateTime Value)
 
 QString DateToStr(TDateTime Value, const TFormatSettings& Settings)
 {
-    return FormatDateTime(QStringLiteral("ddddd"), Value, Settings);
+    return FormatNested(Settings.ShortDateFormat, Value, Settings);
 }
 
 QString DateToStr(TDateTime Value)
@@ -245,7 +254,7 @@ QString DateToStr(TDateTime Value)
 
 QString TimeToStr(TDateTime Value, const TFormatSettings& Settings)
 {
-    return FormatDateTime(QStringLiteral("tt"), Value, Settings);
+    return FormatNested(Settings.LongTimeFormat, Value, Settings);
 }
 
 QString TimeToStr(TDateTime Value)

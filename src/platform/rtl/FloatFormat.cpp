@@ -237,9 +237,6 @@ void AddGeneral(TTextBuilder& Out, const TDecimal& D, int Precision, int Exponen
 
 void AddCurrency(TTextBuilder& Out, const TDecimal& D, int Decimals, const TFormatSettings& S)
 {
-    TTextBuilder digits;
-    AddFixed(digits, D, Decimals, S.ThousandSeparator, S);
-    const QString number = digits.ToString();
     // Placement patterns: '$' = CurrencyString, '1' = the number, ' ' = a blank.
     static const char* const positive[] = {"$1", "1$", "$ 1", "1 $"};
     static const char* const negative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)", "-1$",  "1-$",   "1$-",
@@ -250,7 +247,7 @@ void AddCurrency(TTextBuilder& Out, const TDecimal& D, int Decimals, const TForm
         if (*pattern == '$')
             Out.Add(S.CurrencyString);
         else if (*pattern == '1')
-            Out.Add(number);
+            AddFixed(Out, D, Decimals, S.ThousandSeparator, S);
         else
             Out.Add(*pattern);
     }
@@ -533,6 +530,15 @@ QString FormatPicture(const QString& Format, TDecimal Value, const TFormatSettin
     return out.ToString();
 }
 
+/// Whether the general form of Value is its plain whole-number digits: a whole number
+/// with no more digits than the precision keeps them all, needs no exponent, no point
+/// and no separator. Integer fields print this way by the thousand.
+bool IsPlainWholeNumber(double Value, TFloatFormat Format, int Precision)
+{
+    return Format == ffGeneral && std::fabs(Value) < double(Pow10(std::clamp(Precision, 2, FloatDigits)))
+           && Value == double(qint64(Value));
+}
+
 } // namespace
 
 QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits,
@@ -540,6 +546,11 @@ QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits
 {
     if (!std::isfinite(Value))
         return SpecialText(Value);
+    if (IsPlainWholeNumber(Value, Format, Precision)) {
+        TTextBuilder out;
+        out.AddInteger(qint64(Value));
+        return out.ToString();
+    }
     return FormatDecimal(DecimalOf(Value), Format, Precision, Digits, Settings);
 }
 

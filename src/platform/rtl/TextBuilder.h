@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kiv {
@@ -25,7 +26,7 @@ public:
         if (!C.isNull())
             Add(C);
     }
-    /// Adds a non-negative number with at least MinDigits (up to 15) digits.
+    /// Adds a non-negative number with at least MinDigits (up to 20) digits.
     void AddNumber(int Value, int MinDigits)
     {
         if (Value < 100 && MinDigits <= 2 && FSize + 2 <= Capacity) { // days, months, hours
@@ -34,17 +35,14 @@ public:
             FBuffer[FSize++] = char16_t(u'0' + Value % 10);
             return;
         }
-        char16_t digits[16];
-        char16_t* const end = digits + 16;
-        char16_t* first = end;
-        auto rest = unsigned(Value);
-        do {
-            *--first = char16_t(u'0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        while (end - first < MinDigits && first > digits)
-            *--first = u'0';
-        Add(first, end - first);
+        AddDigits(unsigned(Value), MinDigits);
+    }
+    /// Adds a whole number, with a minus sign when it is negative.
+    void AddInteger(qint64 Value)
+    {
+        if (Value < 0)
+            Add('-');
+        AddDigits(Value < 0 ? 0 - quint64(Value) : quint64(Value), 1);
     }
     QString ToString() const
     {
@@ -53,6 +51,22 @@ public:
     }
 
 private:
+    /// The decimal digits of Value, with leading zeros up to MinDigits (at most 20),
+    /// written in place from the last digit back.
+    void AddDigits(quint64 Value, int MinDigits)
+    {
+        int count = 1;
+        for (quint64 rest = Value / 10; rest != 0; rest /= 10)
+            ++count;
+        count = std::max(count, std::min(MinDigits, 20));
+        if (FSize + count > Capacity)
+            Spill();
+        FSize += count;
+        for (char16_t* digit = FBuffer + FSize; count > 0; --count) {
+            *--digit = char16_t(u'0' + Value % 10);
+            Value /= 10;
+        }
+    }
     void Add(const char16_t* Chars, qsizetype Count)
     {
         if (FSize + Count > Capacity) {

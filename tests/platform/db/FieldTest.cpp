@@ -10,8 +10,9 @@ using namespace kiv;
 
 namespace {
 
-// Plain dates are read digit by digit; every other form goes through the general
-// parser. Both must agree on what is a date and on its value.
+// Plain dates are read digit by digit, from a QString or straight from UTF-8 bytes;
+// every other form goes through the general parser. All must agree on what is a date
+// and on its value.
 TEST(IsoTextToDateTime, ReadsPlainDatesAndRejectsImpossibleOnes)
 {
     struct Case {
@@ -33,13 +34,20 @@ TEST(IsoTextToDateTime, ReadsPlainDatesAndRejectsImpossibleOnes)
         {"0000-01-01", std::nullopt},
         {"2024-3-1xx", std::nullopt},
         {"2024-03-01T06:00:00", EncodeDate(2024, 3, 1) + 0.25},
+        {"2024-03-01\xc2\xa0", EncodeDate(2024, 3, 1)}, // a trailing no-break space
+        {"2024-03-\xc3\xa9" "1", std::nullopt},
+        {"13:45", (13 * 60 + 45) / 1440.0},
+        {"", std::nullopt},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Text);
-        const std::optional<TDateTime> Value = IsoTextToDateTime(QString::fromLatin1(C.Text));
-        ASSERT_EQ(Value.has_value(), C.Expected.has_value());
-        if (Value) {
-            EXPECT_DOUBLE_EQ(*Value, *C.Expected);
+        const std::optional<TDateTime> FromText = IsoTextToDateTime(QString::fromUtf8(C.Text));
+        const std::optional<TDateTime> FromUtf8 = IsoUtf8ToDateTime(QByteArrayView(C.Text));
+        for (const std::optional<TDateTime>& Value : {FromText, FromUtf8}) {
+            ASSERT_EQ(Value.has_value(), C.Expected.has_value());
+            if (Value) {
+                EXPECT_DOUBLE_EQ(*Value, *C.Expected);
+            }
         }
     }
 }

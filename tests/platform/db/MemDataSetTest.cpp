@@ -175,6 +175,26 @@ TEST(MemDataSet, NavigatesAndCountsCheaply)
     EXPECT_EQ(set.FieldByName("ID")->AsInteger(), 1);
 }
 
+// Fields keep the text and the date they converted until the record changes; an edit
+// changes it as much as a move does.
+TEST(MemDataSet, EditsAndMovesShowInConvertedValues)
+{
+    TMemDataSet set;
+    set.AddField(QStringLiteral("Day"), ftDate);
+    set.AppendRecord({QStringLiteral("2024-03-01")});
+    set.AppendRecord({QStringLiteral("2024-03-02")});
+    set.Open();
+    TField* day = set.Fields(0);
+    EXPECT_EQ(day->AsString(), DateToStr(EncodeDate(2024, 3, 1)));
+    EXPECT_DOUBLE_EQ(day->AsDateTime(), EncodeDate(2024, 3, 1));
+    set.SetFieldValue(QStringLiteral("Day"), QStringLiteral("later"));
+    EXPECT_EQ(day->AsString(), QStringLiteral("later"));
+    EXPECT_THROW(day->AsDateTime(), EConvertError);
+    set.Next();
+    EXPECT_DOUBLE_EQ(day->AsDateTime(), EncodeDate(2024, 3, 2));
+    set.First();
+    EXPECT_EQ(day->AsString(), QStringLiteral("later"));
+}
 
 TEST(DataLinks, HearOpenMovesChangesAndClose)
 {

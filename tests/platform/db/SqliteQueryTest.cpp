@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
 
@@ -48,6 +49,16 @@ protected:
         query->SetConnection(&FConnection);
         query->SetSQL(QStringList{Sql});
         return *query;
+    }
+
+    /// A detail query, not yet open, whose parameters come from Master's current record.
+    TSqliteQuery& Detail(TSqliteQuery& Master, const QString& Sql)
+    {
+        auto* source = new TDataSource(&FOwner);
+        source->SetDataSet(&Master);
+        TSqliteQuery& detail = Query(Sql);
+        detail.SetDataSource(source);
+        return detail;
     }
 
     QString ErrorOf(const std::function<void()>& Action)
@@ -334,11 +345,8 @@ TEST_F(SqliteQueryTest, DetailParametersComeFromTheMovingMaster)
         "CREATE TABLE orders(id INTEGER, customer_id INTEGER, customer TEXT, amount REAL);"
         "INSERT INTO orders VALUES(10, 1, 'Ann', 5.5), (11, 1, 'Ann', 6), (12, 2, 'Bob', 7);"));
     TSqliteQuery& master = Query(QStringLiteral("SELECT id, name FROM customers ORDER BY id"));
-    TDataSource masterSource(&FOwner);
-    masterSource.SetDataSet(&master);
-    TSqliteQuery& detail = Query(QStringLiteral(
+    TSqliteQuery& detail = Detail(master, QStringLiteral(
         "SELECT id FROM orders WHERE customer_id = :ID AND customer = :Name ORDER BY id"));
-    detail.SetDataSource(&masterSource);
     TDataSource detailSource(&FOwner);
     detailSource.SetDataSet(&detail);
     TRecordingLink link;
@@ -371,6 +379,54 @@ TEST_F(SqliteQueryTest, DetailParametersComeFromTheMovingMaster)
     master.Close();
     master.Open();
     EXPECT_EQ(detailIds(), QStringLiteral("10 11"));
+}
+
+// Fields keep the text and the date they converted until the record changes: each
+// read of a record must agree, and every move or new run must show the new values.
+TEST_F(SqliteQueryTest, ConvertedValuesFollowTheRecord)
+{
+    Exec(QStringLiteral(
+        "CREATE TABLE customers(id INTEGER); INSERT INTO customers VALUES(1), (2), (3);"
+        "CREATE TABLE orders(customer_id INTEGER, note TEXT, day DATE);"
+        "INSERT INTO orders VALUES(1, 'first', '2024-03-01'), (1, 'second', 'soon'),"
+        " (2, 'tiers \u2013 \u00e9t\u00e9', '2024-03-03');"));
+    TSqliteQuery& master = Query(QStringLiteral("SELECT id FROM customers ORDER BY id"));
+    TSqliteQuery& detail =
+        Detail(master, QStringLiteral("SELECT note, day FROM orders WHERE customer_id = :ID ORDER BY rowid"));
+    master.Open();
+    detail.Open();
+    TField* note = detail.Fields(0);
+    TField* day = detail.Fields(1);
+    // Reads the record twice, as the report engine does.
+    auto expectRecord = [&](const char* Note, std::optional<TDateTime> Day, const QString& DayText) {
+        for (int read = 0; read < 2; ++read) {
+            SCOPED_TRACE(read);
+            EXPECT_EQ(note->AsString(), QString::fromUtf8(Note));
+            EXPECT_EQ(day->AsString(), DayText);
+            if (Day) {
+                EXPECT_DOUBLE_EQ(day->AsDateTime(), *Day);
+            } else {
+                EXPECT_THROW(day->AsDateTime(), EConvertError);
+            }
+        }
+    };
+    const TDateTime march1 = EncodeDate(2024, 3, 1);
+    const TDateTime march3 = EncodeDate(2024, 3, 3);
+
+    expectRecord("first", march1, DateToStr(march1));
+    detail.Next();
+    expectRecord("second", std::nullopt, QStringLiteral("soon"));
+    detail.Next(); // past the end the last record stays
+    expectRecord("second", std::nullopt, QStringLiteral("soon"));
+    detail.First();
+    expectRecord("first", march1, DateToStr(march1));
+
+    master.Next(); // the detail runs again, with the same fields
+    ASSERT_EQ(detail.Fields(0), note);
+    expectRecord("tiers \xe2\x80\x93 \xc3\xa9t\xc3\xa9", march3, DateToStr(march3));
+    master.Next(); // no orders: the fields are null
+    EXPECT_TRUE(note->IsNull());
+    expectRecord("", 0.0, QString());
 }
 
 TEST_F(SqliteQueryTest, DeletingTheConnectionOrTheMasterClearsTheReferences)

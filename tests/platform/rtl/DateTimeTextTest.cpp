@@ -88,6 +88,23 @@ TEST(FormatDateTime, NestedFormatsStopAtOneLevel)
     EXPECT_THROW(FormatDateTime(QStringLiteral("yyyy"), 1e10, s), EConvertError);
 }
 
+// DateToStr and TimeToStr write the settings' patterns directly, as the letters that
+// stand for them do, nested patterns included.
+TEST(FormatDateTime, DateToStrAndTimeToStrAreTheirPatternLetters)
+{
+    TFormatSettings nested = EnglishSettings();
+    nested.ShortDateFormat = QStringLiteral("ddd d/m/yy 'at' t");
+    nested.LongTimeFormat = QStringLiteral("h:nn:ss am/pm c");
+    for (const TFormatSettings& s : {EnglishSettings(), GermanSettings(), nested}) {
+        for (TDateTime value : {Moment(2024, 3, 1), Moment(1899, 12, 30, 13, 5, 7), Moment(9999, 12, 31, 23, 59, 59, 999),
+                                Moment(1, 1, 1, 0, 0, 1)}) {
+            SCOPED_TRACE(testing::Message() << s.ShortDateFormat.toStdString() << " " << value);
+            EXPECT_EQ(DateToStr(value, s), FormatDateTime(QStringLiteral("ddddd"), value, s));
+            EXPECT_EQ(TimeToStr(value, s), FormatDateTime(QStringLiteral("tt"), value, s));
+        }
+    }
+}
+
 TEST(StrToDateTime, FieldOrderSeparatorsAndTime)
 {
     const struct {

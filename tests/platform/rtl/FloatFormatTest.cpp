@@ -51,6 +51,15 @@ TEST(FloatToStrF, StylesUnderBothSettings)
         {1234.5678, ffGeneral, 3, 2, "1.23E03", "1,23E03"},
         {0.1, ffGeneral, 18, 0, "0.100000000000000006", "0,100000000000000006"},
         {0.1, ffGeneral, 40, 0, "0.100000000000000006", "0,100000000000000006"},
+        // whole numbers: the precision (clamped to 2..18) decides where the exponent starts
+        {99, ffGeneral, 2, 0, "99", "99"},
+        {100, ffGeneral, 2, 0, "1E2", "1E2"},
+        {-100, ffGeneral, 1, 3, "-1E002", "-1E002"},
+        {12345, ffGeneral, 5, 0, "12345", "12345"},
+        {123456, ffGeneral, 5, 0, "1.2346E5", "1,2346E5"},
+        {123456789012345678.0, ffGeneral, 18, 0, "123456789012345680", "123456789012345680"},
+        {123456789012345678.0, ffGeneral, 40, 0, "123456789012345680", "123456789012345680"},
+        {1e18, ffGeneral, 18, 0, "1E18", "1E18"},
         // exponent: Precision digits, signed exponent of at least Digits digits
         {1234.5678, ffExponent, 4, 2, "1.235E+03", "1,235E+03"},
         {0.0, ffExponent, 15, 3, "0.00000000000000E+000", "0,00000000000000E+000"},
@@ -72,6 +81,7 @@ TEST(FloatToStrF, StylesUnderBothSettings)
         {99.995, ffNumber, 15, 2, "100.00", "100,00"},
         {999.995, ffNumber, 15, 2, "1,000.00", "1.000,00"},
         {-123.0, ffNumber, 15, 0, "-123", "-123"},
+        {12345, ffNumber, 15, 0, "12,345", "12.345"},
         {0.0, ffNumber, 15, 2, "0.00", "0,00"},
         // currency: placement from CurrencyFormat and NegCurrFormat
         {1234.5, ffCurrency, 15, 2, "$1,234.50", "1.234,50 \u20ac"},
@@ -92,6 +102,23 @@ TEST(FloatToStrF, StylesUnderBothSettings)
         EXPECT_EQ(FloatToStrF(c.Value, c.Format, c.Precision, c.Digits, german), QString::fromUtf8(c.German));
     }
     EXPECT_EQ(FloatToStr(2.5, german), QStringLiteral("2,5"));
+}
+
+// Whole numbers within the precision take a short path of their own in the general
+// style; it must write what the digit string writes. A picture without sections gives
+// the general style through the digit string, so it serves as the reference.
+TEST(FloatToStrF, WholeNumbersAgreeWithTheDigitString)
+{
+    const double values[] = {0.0, -0.0, 1, -1, 9, 10, 99, 100, 1000, 12345, -12345,
+                             2147483647.0, -2147483648.0, 9007199254740992.0, 999999999999999.0,
+                             -999999999999999.0, 1e15, -1e15, 1e17, 123456789012345678.0,
+                             0.5, -2.5, 1e-300, 4503599627370495.5};
+    for (const TFormatSettings& settings : {EnglishSettings(), GermanSettings()}) {
+        for (double value : values) {
+            SCOPED_TRACE(testing::Message() << value);
+            EXPECT_EQ(FloatToStrF(value, ffGeneral, 15, 0, settings), FormatFloat(QString(), value, settings));
+        }
+    }
 }
 
 TEST(FloatToStrF, EveryNegativeCurrencyPlacement)
