@@ -20,11 +20,6 @@
 
 namespace kiv {
 
-KIV_DEFINE_ENUM_INFO(TKivClipTypes, ctDefault, ctClip, ctNoClip)
-KIV_DEFINE_ENUM_INFO(TKivVerticalAlign, laTop, laMiddle, laBottom, laCenterVert)
-KIV_DEFINE_ENUM_INFO(TKivHorizontalAlign, laLeft, laCenter, laRight)
-KIV_DEFINE_ENUM_INFO(TKivCheckStyle, csCross, csCheck)
-
 // --- published properties ----------------------------------------------------------
 
 namespace {

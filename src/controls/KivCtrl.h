@@ -7,6 +7,7 @@
 #include "engine/KivRep.h"
 #include "export/KivRtf.h"
 #include "output/ZelUtil.h"
+#include "platform/rtl/EnumInfo.h"
 #include "values/KivData.h"
 
 #include <QString>
@@ -28,22 +29,17 @@ class TZelCanvas;
 class TZelMemo;
 
 /// Whether a label's text is clipped to its rectangle.
-enum TKivClipTypes : std::uint8_t {
+KIV_ENUM(TKivClipTypes, std::uint8_t,
     ctDefault, // as the page's ClipLabels says
     ctClip,
-    ctNoClip,
-};
-const TEnumInfo& KivEnumInfo(TKivClipTypes);
+    ctNoClip);
 
 /// Vertical placement of a label's text: laMiddle puts the base line on the centre,
 /// laCenterVert centres a box of four thirds of the character height.
-enum TKivVerticalAlign : std::uint8_t { laTop, laMiddle, laBottom, laCenterVert };
-const TEnumInfo& KivEnumInfo(TKivVerticalAlign);
-const TEnumInfo& KivEnumInfo(TKivHorizontalAlign);
+KIV_ENUM(TKivVerticalAlign, std::uint8_t, laTop, laMiddle, laBottom, laCenterVert);
 
 /// The mark of a check label.
-enum TKivCheckStyle : std::uint8_t { csCross, csCheck };
-const TEnumInfo& KivEnumInfo(TKivCheckStyle);
+KIV_ENUM(TKivCheckStyle, std::uint8_t, csCross, csCheck);
 
 /// Text angle in degrees, 0..360.
 using TKivRotateFont = std::uint16_t;

@@ -4,6 +4,7 @@
 // only, so that it knows nothing of any particular kind of label.
 
 #include "platform/classes/Control.h"
+#include "platform/rtl/EnumInfo.h"
 
 namespace kiv {
 
@@ -14,7 +15,7 @@ class TKivVar;
 
 /// Horizontal placement of a control's text, also the anchor by which a band orders
 /// its controls in rich-text rows.
-enum TKivHorizontalAlign : std::uint8_t { laLeft, laCenter, laRight };
+KIV_ENUM(TKivHorizontalAlign, std::uint8_t, laLeft, laCenter, laRight);
 
 /// A printable control on a band. Its Left, Top, Width and Height are report pixels
 /// relative to the band. A band that does not stretch calls Print on each control; a

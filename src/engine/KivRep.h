@@ -8,6 +8,7 @@
 #include "engine/ZelDS.h"
 #include "output/ZelUtil.h"
 #include "platform/classes/Control.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/classes/Set.h"
 #include "platform/db/DataLink.h"
 #include "platform/graphics/Geometry.h"
@@ -43,15 +44,13 @@ class TZelOutput;
 enum TZelDestination : std::uint8_t;
 
 /// Format version of a stored report definition.
-enum TKivVersion : std::uint8_t { vZEL1_0 };
-const TEnumInfo& KivEnumInfo(TKivVersion);
+KIV_ENUM(TKivVersion, std::uint8_t, vZEL1_0);
 
 /// Border of a band or a page.
-enum TKivBorderType : std::uint8_t { btNone, btSingle, btUnderLine, btSmall };
+KIV_ENUM(TKivBorderType, std::uint8_t, btNone, btSingle, btUnderLine, btSmall);
 /// The class of a band, known without a cast: the page asks it for every band of
 /// every record. bkDataFoot is also a data header band by class.
 enum TKivBandKind : std::uint8_t { bkMain, bkAttached, bkSub, bkOverlay, bkSubData, bkDataHead, bkDataFoot };
-const TEnumInfo& KivEnumInfo(TKivBorderType);
 
 /// Draws a border of `BorderType` round `Rect` (page pixels): btSingle fills the four
 /// edges one pixel wide in black, the right and bottom ones on Rect's Right and Bottom;
@@ -61,14 +60,10 @@ const TEnumInfo& KivEnumInfo(TKivBorderType);
 void KivDrawBorder(TZelCanvas& Canvas, const TRect& Rect, TKivBorderType BorderType, bool Painting);
 
 /// What a page produces: a page file or an RTF document.
-enum TKivOutputType : std::uint8_t { otNormal, otRichText };
-const TEnumInfo& KivEnumInfo(TKivOutputType);
+KIV_ENUM(TKivOutputType, std::uint8_t, otNormal, otRichText);
 
 /// How many records of a dataset a page or sub-data band prints.
-enum TKivDataRange : std::uint8_t { drAllRecords, drSingleRecord };
-const TEnumInfo& KivEnumInfo(TKivDataRange);
-
-const TEnumInfo& KivEnumInfo(TZelShadePercent);
+KIV_ENUM(TKivDataRange, std::uint8_t, drAllRecords, drSingleRecord);
 
 /// Status of a page sent to OnUpdateStatus and the status windows.
 enum TKivStatus : std::uint8_t { ssBegin, ssEnd, ssPrinting, ssNoWhere, ssGenerating };

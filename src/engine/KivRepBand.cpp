@@ -3,7 +3,6 @@
 
 #include "export/KivRtf.h"
 #include "output/ZelOut.h"
-#include "platform/classes/EnumInfo.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
 #include "platform/db/DataSource.h"
@@ -19,10 +18,6 @@
 #include <algorithm>
 
 namespace kiv {
-
-KIV_DEFINE_ENUM_INFO(TKivBorderType, btNone, btSingle, btUnderLine, btSmall)
-KIV_DEFINE_ENUM_INFO(TZelShadePercent, spNone, spVeryDark, spDark, spMedDark, spMedium, spMedLight, spLight)
-KIV_DEFINE_ENUM_INFO(TKivDataRange, drAllRecords, drSingleRecord)
 
 void KivDrawBorder(TZelCanvas& Canvas, const TRect& Rect, TKivBorderType BorderType, bool Painting)
 {

@@ -3,7 +3,6 @@
 #include "export/KivRtf.h"
 #include "output/ZelOut.h"
 
-#include "platform/classes/EnumInfo.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
 #include "platform/db/DataSet.h"
@@ -17,8 +16,6 @@
 #include <algorithm>
 
 namespace kiv {
-
-KIV_DEFINE_ENUM_INFO(TKivOutputType, otNormal, otRichText)
 
 namespace {
 

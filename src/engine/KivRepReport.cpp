@@ -1,7 +1,7 @@
 // The report component of unit KivRep: its pages and its stored values.
 #include "engine/KivRep.h"
 
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
 #include "output/ZelOut.h"
@@ -17,8 +17,6 @@
 #include <algorithm>
 
 namespace kiv {
-
-KIV_DEFINE_ENUM_INFO(TKivVersion, vZEL1_0)
 
 KIV_PROPERTIES(TKivReport, P)
 {

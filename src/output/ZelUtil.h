@@ -3,6 +3,7 @@
 // Device-level drawing helpers shared by the recording canvas and page-file playback,
 // device measurements, paper sizes, and small string helpers.
 
+#include "platform/rtl/EnumInfo.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/DeviceContext.h"
 #include "platform/graphics/Geometry.h"
@@ -16,7 +17,7 @@ namespace kiv {
 class TStream;
 
 /// Shading patterns of ZelShadeRect, darkest first.
-enum TZelShadePercent : std::uint8_t { spNone, spVeryDark, spDark, spMedDark, spMedium, spMedLight, spLight };
+KIV_ENUM(TZelShadePercent, std::uint8_t, spNone, spVeryDark, spDark, spMedDark, spMedium, spMedLight, spLight);
 enum TZelCheckStyle : std::uint8_t { zcsCross, zcsCheck };
 enum TZelDrawType : std::uint8_t { dtArc, dtChord, dtPie };
 enum TZelPolyType : std::uint8_t { ptPolygon, ptPolyLine };

@@ -15,37 +15,6 @@
 
 namespace kiv {
 
-KIV_DEFINE_ENUM_INFO(TKivPaperOrientation, poPortrait, poLandscape, poUseCurrent)
-KIV_DEFINE_ENUM_INFO(TKivPaperSize,
-    psLetter, psExecutive, psLegal, psA4, psCustom, psLetterSmall, psTabloid, psLedger,
-    psStatement, psA3, psA4Small, psA5, psB4, psB5, psFolio, psQuarto, ps10x14, ps11x17,
-    psNote, psEnv_9, psEnv_10, psEnv_11, psEnv_12, psEnv_14, psCSheet, psDSheet, psESheet,
-    psUseCurrent, psENV_DL, psENV_C5, psENV_C3, psENV_C4, psENV_C6, psENV_C65, psENV_B4,
-    psENV_B5, psENV_B6, psENV_ITALY, psENV_MONARCH, psENV_PERSONAL, psFANFOLD_US,
-    psFANFOLD_STD_GERMAN, psFANFOLD_LGL_GERMAN, psISO_B4, psJAPANESE_POSTCARD, ps9X11,
-    ps10X11, ps15X11, psENV_INVITE, psLETTER_EXTRA, psLEGAL_EXTRA, psTABLOID_EXTRA,
-    psA4_EXTRA, psLETTER_TRANSVERSE, psA4_TRANSVERSE, psLETTER_EXTRA_TRANSVERSE, psA_PLUS,
-    psB_PLUS, psLETTER_PLUS, psA4_PLUS, psA5_TRANSVERSE, psB5_TRANSVERSE, psA3_EXTRA,
-    psA5_EXTRA, psB5_EXTRA, psA2, psA3_TRANSVERSE, psA3_EXTRA_TRANSVERSE,
-    psDBL_JAPANESE_POSTCARD, psA6, psLETTER_ROTATED, psA3_ROTATED, psA4_ROTATED,
-    psA5_ROTATED, psB4_JIS_ROTATED, psB5_JIS_ROTATED, psJAPANESE_POSTCARD_ROTATED,
-    psDBL_JAPANESE_POSTCARD_ROTATED, psA6_ROTATED, psB6_JIS, psB6_JIS_ROTATED, ps12X11,
-    psP16K, psP32K, psP32KBIG, psPENV_1, psPENV_2, psPENV_3, psPENV_4, psPENV_5, psPENV_6,
-    psPENV_7, psPENV_8, psPENV_9, psPENV_10, psPENV_1_ROTATED, psPENV_2_ROTATED,
-    psPENV_3_ROTATED, psPENV_4_ROTATED, psPENV_5_ROTATED, psPENV_6_ROTATED,
-    psPENV_7_ROTATED, psPENV_8_ROTATED, psPENV_9_ROTATED, psPENV_10_ROTATED)
-KIV_DEFINE_ENUM_INFO(TKivPaperSource,
-    psUpper, psLower, psAuto, psManual, psEnvelope, psEnvelopeManual, psCassette, psMiddle,
-    psSmallFmt, psLargeCapacity, psTractor, psLargeFmt, ppsUseCurrent, psOverride)
-KIV_DEFINE_ENUM_INFO(TKivPaperDuplex, pdSimplex, pdDuplexLongEdge, pdDuplexShortEdge, pdUseCurrent)
-KIV_DEFINE_ENUM_INFO(TKivPrintQuality, pqHigh, pqMedium, pqLow, pqDraft, pqCustom, pqUseCurrent)
-KIV_DEFINE_ENUM_INFO(TKivTrueTypeOption, ttBitmap, ttDownLoad, ttSubDev, ttDownLoadOutline, ttUseCurrent)
-KIV_DEFINE_ENUM_INFO(TKivDestination, destPrinter, destScreen, destFile)
-KIV_DEFINE_ENUM_INFO(TKivModalPreview, mpModal, mpNonModal, mpDefault)
-KIV_DEFINE_ENUM_INFO(TKivPreviewOwner, poFormOwned, poAppOwned, poDefault)
-KIV_DEFINE_ENUM_INFO(TKivFormStyle, pfsNormal, pfsMDIChild, pfsStayOnTop, pfsDefault)
-KIV_DEFINE_ENUM_INFO(TZelZoom, zz200, zz150, zz100, zz75, zz50, zz25, zz10, zzWidth, zzHeight, zzPage)
-
 namespace {
 
 constexpr double DefaultMargin = 0.5;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/classes/Persistent.h"
 #include "platform/forms/Form.h"
 #include "printing/ZelSetup.h"
@@ -19,11 +19,10 @@ class TComponent;
 // Form files store these enumerations by identifier; the ordinals are those of the
 // stored order.
 
-enum TKivPaperOrientation : std::uint8_t { poPortrait, poLandscape, poUseCurrent };
-const TEnumInfo& KivEnumInfo(TKivPaperOrientation);
+KIV_ENUM(TKivPaperOrientation, std::uint8_t, poPortrait, poLandscape, poUseCurrent);
 
 /// The standard paper sizes; each has the paper number of the same name (ZelPaperNumber).
-enum TKivPaperSize : std::uint8_t {
+KIV_ENUM(TKivPaperSize, std::uint8_t,
     psLetter, psExecutive, psLegal, psA4, psCustom, psLetterSmall, psTabloid, psLedger,
     psStatement, psA3, psA4Small, psA5, psB4, psB5, psFolio, psQuarto, ps10x14, ps11x17,
     psNote, psEnv_9, psEnv_10, psEnv_11, psEnv_12, psEnv_14, psCSheet, psDSheet, psESheet,
@@ -40,44 +39,32 @@ enum TKivPaperSize : std::uint8_t {
     psP16K, psP32K, psP32KBIG, psPENV_1, psPENV_2, psPENV_3, psPENV_4, psPENV_5, psPENV_6,
     psPENV_7, psPENV_8, psPENV_9, psPENV_10, psPENV_1_ROTATED, psPENV_2_ROTATED,
     psPENV_3_ROTATED, psPENV_4_ROTATED, psPENV_5_ROTATED, psPENV_6_ROTATED,
-    psPENV_7_ROTATED, psPENV_8_ROTATED, psPENV_9_ROTATED, psPENV_10_ROTATED
-};
-const TEnumInfo& KivEnumInfo(TKivPaperSize);
+    psPENV_7_ROTATED, psPENV_8_ROTATED, psPENV_9_ROTATED, psPENV_10_ROTATED);
 
 /// Paper bins; psOverride stands for the driver's bin number in SourceNum.
-enum TKivPaperSource : std::uint8_t {
+KIV_ENUM(TKivPaperSource, std::uint8_t,
     psUpper, psLower, psAuto, psManual, psEnvelope, psEnvelopeManual, psCassette, psMiddle,
-    psSmallFmt, psLargeCapacity, psTractor, psLargeFmt, ppsUseCurrent, psOverride
-};
-const TEnumInfo& KivEnumInfo(TKivPaperSource);
+    psSmallFmt, psLargeCapacity, psTractor, psLargeFmt, ppsUseCurrent, psOverride);
 
-enum TKivPaperDuplex : std::uint8_t { pdSimplex, pdDuplexLongEdge, pdDuplexShortEdge, pdUseCurrent };
-const TEnumInfo& KivEnumInfo(TKivPaperDuplex);
+KIV_ENUM(TKivPaperDuplex, std::uint8_t, pdSimplex, pdDuplexLongEdge, pdDuplexShortEdge, pdUseCurrent);
 
-enum TKivPrintQuality : std::uint8_t { pqHigh, pqMedium, pqLow, pqDraft, pqCustom, pqUseCurrent };
-const TEnumInfo& KivEnumInfo(TKivPrintQuality);
+KIV_ENUM(TKivPrintQuality, std::uint8_t, pqHigh, pqMedium, pqLow, pqDraft, pqCustom, pqUseCurrent);
 
-enum TKivTrueTypeOption : std::uint8_t { ttBitmap, ttDownLoad, ttSubDev, ttDownLoadOutline, ttUseCurrent };
-const TEnumInfo& KivEnumInfo(TKivTrueTypeOption);
+KIV_ENUM(TKivTrueTypeOption, std::uint8_t, ttBitmap, ttDownLoad, ttSubDev, ttDownLoadOutline, ttUseCurrent);
 
-enum TKivDestination : std::uint8_t { destPrinter, destScreen, destFile };
-const TEnumInfo& KivEnumInfo(TKivDestination);
+KIV_ENUM(TKivDestination, std::uint8_t, destPrinter, destScreen, destFile);
 
 enum TKivPreviewStream : std::uint8_t { psFile, psMemory };
 
-enum TKivModalPreview : std::uint8_t { mpModal, mpNonModal, mpDefault };
-const TEnumInfo& KivEnumInfo(TKivModalPreview);
+KIV_ENUM(TKivModalPreview, std::uint8_t, mpModal, mpNonModal, mpDefault);
 
-enum TKivPreviewOwner : std::uint8_t { poFormOwned, poAppOwned, poDefault };
-const TEnumInfo& KivEnumInfo(TKivPreviewOwner);
+KIV_ENUM(TKivPreviewOwner, std::uint8_t, poFormOwned, poAppOwned, poDefault);
 
-enum TKivFormStyle : std::uint8_t { pfsNormal, pfsMDIChild, pfsStayOnTop, pfsDefault };
-const TEnumInfo& KivEnumInfo(TKivFormStyle);
+KIV_ENUM(TKivFormStyle, std::uint8_t, pfsNormal, pfsMDIChild, pfsStayOnTop, pfsDefault);
 
 /// The zoom of the viewer: fixed percentages, or fitting the page's width, height or
 /// whole page into the window.
-enum TZelZoom : std::uint8_t { zz200, zz150, zz100, zz75, zz50, zz25, zz10, zzWidth, zzHeight, zzPage };
-const TEnumInfo& KivEnumInfo(TZelZoom);
+KIV_ENUM(TZelZoom, std::uint8_t, zz200, zz150, zz100, zz75, zz50, zz25, zz10, zzWidth, zzHeight, zzPage);
 
 /// Copies, 0 to 9999; 0 leaves the printer's number of copies alone.
 using TKivPaperCopies = int;

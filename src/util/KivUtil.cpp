@@ -1,15 +1,12 @@
 #include "util/KivUtil.h"
 
 #include "platform/classes/Component.h"
-#include "platform/classes/EnumInfo.h"
 #include "platform/rtl/Exceptions.h"
 #include "util/KivConst.h"
 
 #include <algorithm>
 
 namespace kiv {
-
-KIV_DEFINE_ENUM_INFO(TKivUnits, unitInches, unitMiliMeters, unitCentiMeters)
 
 namespace {
 

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/rtl/EnumInfo.h"
+
 #include <QString>
 #include <cstdint>
 
 namespace kiv {
 
 class TComponent;
-class TEnumInfo;
 
 /// The units a report layout is measured in. Stored in form files by ordinal.
-enum TKivUnits : std::uint8_t { unitInches, unitMiliMeters, unitCentiMeters };
-const TEnumInfo& KivEnumInfo(TKivUnits);
+KIV_ENUM(TKivUnits, std::uint8_t, unitInches, unitMiliMeters, unitCentiMeters);
 
 /// Converts lengths between inches, millimetres and centimetres. A unit outside the
 /// enumeration gives 0.

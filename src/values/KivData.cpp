@@ -1,6 +1,5 @@
 #include "values/KivData.h"
 
-#include "platform/classes/EnumInfo.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "resources/KivStrings.h"
@@ -10,11 +9,6 @@
 #include <QtEndian>
 
 namespace kiv {
-
-KIV_DEFINE_ENUM_INFO(TKivDataTypes, dtypeUnknown, dtypeString, dtypeFloat, dtypeInteger,
-                     dtypeBoolean, dtypeDateTime, dtypeBlob, dtypeMemo, dtypeGraphic,
-                     dtypeCurrency)
-KIV_DEFINE_ENUM_INFO(TKivTotalType, ttSum, ttCount, ttMax, ttMin, ttAverage, ttValue)
 
 namespace {
 

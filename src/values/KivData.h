@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/EnumInfo.h"
 #include "platform/classes/Persistent.h"
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Conversions.h"
@@ -17,11 +18,10 @@
 namespace kiv {
 
 class TComponent;
-class TEnumInfo;
 class TKivRootFormat;
 
 /// The type of a value cell.
-enum TKivDataTypes : std::uint8_t {
+KIV_ENUM(TKivDataTypes, std::uint8_t,
     dtypeUnknown,
     dtypeString,
     dtypeFloat,
@@ -31,11 +31,10 @@ enum TKivDataTypes : std::uint8_t {
     dtypeBlob,
     dtypeMemo,
     dtypeGraphic,
-    dtypeCurrency,
-};
+    dtypeCurrency);
 
 /// Which of its running figures a float or currency cell answers with.
-enum TKivTotalType : std::uint8_t { ttSum, ttCount, ttMax, ttMin, ttAverage, ttValue };
+KIV_ENUM(TKivTotalType, std::uint8_t, ttSum, ttCount, ttMax, ttMin, ttAverage, ttValue);
 
 /// A value in the native type of some cell, for code that hands values to cells it
 /// knows only as TKivData: text, integer, float or date-time (both doubles), currency,
@@ -323,12 +322,7 @@ std::unique_ptr<TKivData> KivNewData(TKivDataTypes DataType);
 // --- Value formats ----------------------------------------------------------------
 
 /// Letter case of a formatted value.
-enum TKivTextCase : std::uint8_t { tcNone, tcUpper, tcLower };
-
-const TEnumInfo& KivEnumInfo(TKivDataTypes);
-const TEnumInfo& KivEnumInfo(TKivTotalType);
-const TEnumInfo& KivEnumInfo(TKivTextCase);
-const TEnumInfo& KivEnumInfo(TFloatFormat);
+KIV_ENUM(TKivTextCase, std::uint8_t, tcNone, tcUpper, tcLower);
 
 /// The display format of a label: turns a value cell into the text the label prints.
 /// The rules follow the cell's type: an edit mask for text, a numeric picture or a

@@ -11,9 +11,6 @@
 
 namespace kiv {
 
-KIV_DEFINE_ENUM_INFO(TKivTextCase, tcNone, tcUpper, tcLower)
-KIV_DEFINE_ENUM_INFO(TFloatFormat, ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency)
-
 KIV_PROPERTIES(TKivRootFormat, P)
 {
     using F = TKivRootFormat;

@@ -1,6 +1,6 @@
 #include "values/KivVar.h"
 
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
 #include "platform/rtl/DateTime.h"
@@ -10,9 +10,6 @@
 #include <algorithm>
 
 namespace kiv {
-
-KIV_DEFINE_ENUM_INFO(TKivVarId, vidAbstract, vidDBVar, vidExprVar, vidTotalVar, vidAutoDataVar,
-                     vidDateTimeVar, vidPageVar)
 
 namespace {
 

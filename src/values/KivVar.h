@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/classes/Control.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/db/DataLink.h"
 #include "platform/db/DataSet.h"
 #include "values/KivData.h"
@@ -25,16 +26,14 @@ class TKivVar;
 enum TKivUpdateMode : std::uint8_t { umNeedUpdate, umUpdating, umNoUpdate };
 
 /// The kind of a variable, as stored in form files ("ID").
-enum TKivVarId : std::uint8_t {
+KIV_ENUM(TKivVarId, std::uint8_t,
     vidAbstract,
     vidDBVar,
     vidExprVar,
     vidTotalVar,
     vidAutoDataVar, // a database variable a design tool made for a data-source guide
     vidDateTimeVar,
-    vidPageVar,
-};
-const TEnumInfo& KivEnumInfo(TKivVarId);
+    vidPageVar);
 
 /// The handler of an expression variable: sets the variable's value through its
 /// As... setters.

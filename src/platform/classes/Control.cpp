@@ -8,8 +8,6 @@
 
 namespace kiv {
 
-KIV_DEFINE_ENUM_INFO(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
-
 KIV_PROPERTIES(TControl, P)
 {
     P.Integer("Left", &TControl::Left, &TControl::SetLeft);

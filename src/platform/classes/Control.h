@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/classes/Component.h"
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
@@ -16,8 +16,7 @@ class TFont;
 class TWinControl;
 
 /// Where a control sits in its parent; stored, not laid out here.
-enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
-const TEnumInfo& KivEnumInfo(TAlign);
+KIV_ENUM(TAlign, std::uint8_t, alNone, alTop, alBottom, alLeft, alRight, alClient);
 
 /// A control as data: bounds, visibility, alignment, colour, font, caption, hint.
 /// There is no widget behind it.

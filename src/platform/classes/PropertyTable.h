@@ -18,7 +18,7 @@
 // (NoDefault() makes them always written); references while nil, events while unbound.
 
 #include "platform/classes/Component.h"
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/classes/EventHandlers.h"
 #include "platform/classes/FormTree.h"
 #include "platform/classes/Persistent.h"

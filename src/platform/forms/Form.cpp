@@ -5,8 +5,6 @@
 
 namespace kiv {
 
-KIV_DEFINE_ENUM_INFO(TWindowState, wsNormal, wsMinimized, wsMaximized)
-
 KIV_PROPERTIES(TForm, P) {}
 
 TForm::TForm(TComponent* AOwner) : TComponent(AOwner) {}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/classes/Component.h"
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/classes/EventHandlers.h"
 #include "platform/classes/Filer.h"
 
@@ -12,8 +12,7 @@
 namespace kiv {
 
 /// The state a window is shown in.
-enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
-const TEnumInfo& KivEnumInfo(TWindowState);
+KIV_ENUM(TWindowState, std::uint8_t, wsNormal, wsMinimized, wsMaximized);
 
 /// The root of a form file: a non-visual host that owns the components read into it,
 /// with the registry of named event handlers that their events bind to. The

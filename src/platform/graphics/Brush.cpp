@@ -4,9 +4,6 @@
 
 namespace kiv {
 
-KIV_DEFINE_ENUM_INFO(TBrushStyle, bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal,
-                     bsBDiagonal, bsCross, bsDiagCross)
-
 KIV_PROPERTIES(TBrush, P)
 {
     P.Color("Color", ColorIdents(), &TBrush::Color, &TBrush::SetColor, clWhite);

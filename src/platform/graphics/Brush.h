@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsObject.h"
 
@@ -9,10 +9,8 @@
 namespace kiv {
 
 /// Brush styles; ordinals as the host library's (page files store them).
-enum TBrushStyle : std::uint8_t {
-    bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
-};
-const TEnumInfo& KivEnumInfo(TBrushStyle);
+KIV_ENUM(TBrushStyle, std::uint8_t,
+    bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross);
 
 /// How areas are filled: colour and style. Every change fires OnChange once.
 class TBrush : public TGraphicsObject {

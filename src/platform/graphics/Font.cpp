@@ -6,9 +6,6 @@
 
 namespace kiv {
 
-KIV_DEFINE_ENUM_INFO(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
-KIV_DEFINE_ENUM_INFO(TFontPitch, fpDefault, fpVariable, fpFixed)
-
 const TIdentMap& CharsetIdents()
 {
     static const TIdentMap Map{

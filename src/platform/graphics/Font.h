@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/classes/Set.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GdiObjects.h"
@@ -14,12 +14,10 @@ namespace kiv {
 class TIdentMap;
 
 /// Font styles; ordinals as the host library's (page files store them).
-enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+KIV_ENUM(TFontStyle, std::uint8_t, fsBold, fsItalic, fsUnderline, fsStrikeOut);
 using TFontStyles = TSet<TFontStyle>;
-const TEnumInfo& KivEnumInfo(TFontStyle);
 
-enum TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
-const TEnumInfo& KivEnumInfo(TFontPitch);
+KIV_ENUM(TFontPitch, std::uint8_t, fpDefault, fpVariable, fpFixed);
 
 /// A character set number of the host system's fonts.
 using TFontCharset = std::uint8_t;

@@ -4,12 +4,6 @@
 
 namespace kiv {
 
-KIV_DEFINE_ENUM_INFO(TPenStyle, psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear,
-                     psInsideFrame, psUserStyle, psAlternate)
-KIV_DEFINE_ENUM_INFO(TPenMode, pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot,
-                     pmMaskPenNot, pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask,
-                     pmNotMask, pmXor, pmNotXor)
-
 KIV_PROPERTIES(TPen, P)
 {
     P.Color("Color", ColorIdents(), &TPen::Color, &TPen::SetColor, clBlack);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsObject.h"
 
@@ -9,16 +9,12 @@
 namespace kiv {
 
 /// Pen styles and raster modes; ordinals as the host library's (page files store them).
-enum TPenStyle : std::uint8_t {
-    psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate
-};
-const TEnumInfo& KivEnumInfo(TPenStyle);
+KIV_ENUM(TPenStyle, std::uint8_t,
+    psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate);
 
-enum TPenMode : std::uint8_t {
+KIV_ENUM(TPenMode, std::uint8_t,
     pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-    pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
-};
-const TEnumInfo& KivEnumInfo(TPenMode);
+    pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor);
 
 /// How lines and outlines are drawn: colour, width in pixels, style and raster mode.
 /// Every change fires OnChange once.

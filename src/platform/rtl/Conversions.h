@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/EnumInfo.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
@@ -16,7 +17,7 @@ namespace kiv {
 // Parse errors raise EConvertError with a message naming the text.
 
 /// The styles of FloatToStrF and CurrToStrF.
-enum TFloatFormat : unsigned char { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+KIV_ENUM(TFloatFormat, unsigned char, ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency);
 
 // --- Integers -------------------------------------------------------------------------
 

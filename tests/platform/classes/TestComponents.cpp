@@ -10,8 +10,6 @@ namespace kiv::test {
 int TLiveCount::Value = 0;
 QStringList TLiveCount::Destroyed;
 
-KIV_DEFINE_ENUM_INFO(TTestMode, tmFirst, tmSecond, tmThird)
-
 KIV_PROPERTIES(TTestItem, P)
 {
     P.Integer("Count", &TTestItem::Count, &TTestItem::SetCount, 7);

@@ -4,6 +4,7 @@
 // stores extra values through DefineProperties; the others are containers.
 
 #include "platform/classes/Control.h"
+#include "platform/rtl/EnumInfo.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Pen.h"
 
@@ -18,8 +19,7 @@ class TTestItem;
 using TTestEvent = std::function<void(TTestItem* Sender)>;
 using TTestDecideEvent = std::function<void(TTestItem* Sender, bool& Result)>;
 
-enum TTestMode : std::uint8_t { tmFirst, tmSecond, tmThird };
-const TEnumInfo& KivEnumInfo(TTestMode);
+KIV_ENUM(TTestMode, std::uint8_t, tmFirst, tmSecond, tmThird);
 
 /// Counts the live test components, to show that nothing leaks.
 struct TLiveCount {

@@ -1,4 +1,4 @@
-#include "platform/classes/EnumInfo.h"
+#include "platform/rtl/EnumInfo.h"
 
 #include <QtGlobal>
 
@@ -7,16 +7,15 @@ namespace kiv {
 TEnumInfo::TEnumInfo(const char* TypeName, const char* Names, std::initializer_list<int> Values)
     : FTypeName(QString::fromLatin1(TypeName))
 {
-    for (const QString& Name : QString::fromLatin1(Names).split(QLatin1Char(',')))
-        FNames.append(Name.trimmed());
     // A table out of step with its enumeration would store wrong identifiers in every
     // file: stop at once rather than write them.
-    int Expected = 0;
-    for (int Value : Values)
-        if (Value != Expected++)
-            qFatal("KivEnumInfo(%s): the values must be listed in ordinal order", TypeName);
-    if (FNames.size() != qsizetype(Values.size()))
-        qFatal("KivEnumInfo(%s): bad identifier list", TypeName);
+    if (!IsOrdinalList(Names, Values))
+        qFatal("KivEnumInfo(%s): the identifiers must be plain names in ordinal order", TypeName);
+    for (const QString& Name : QString::fromLatin1(Names).split(QLatin1Char(','))) {
+        const QString Ident = Name.trimmed();
+        if (!Ident.isEmpty()) // after a comma that ends the list
+            FNames.append(Ident);
+    }
 }
 
 QString TEnumInfo::Name(int Ordinal) const
