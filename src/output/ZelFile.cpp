@@ -122,26 +122,38 @@ std::string TZelZelFileObject::Key() const
     return std::string(Bytes.Data(), std::size_t(Bytes.Size()));
 }
 
+namespace {
+
+// Equal records of the object table, in the sense of TZelZelFileObject::Key.
+bool SameLog(const TZelLogPen& A, const TZelLogPen& B) { return A == B; }
+bool SameLog(const TZelLogBrush& A, const TZelLogBrush& B) { return A == B; }
+
+bool SameLog(const TZelLogFont& A, const TZelLogFont& B)
+{
+    if (!(static_cast<const TZelLogFontAttributes&>(A) == static_cast<const TZelLogFontAttributes&>(B)))
+        return false;
+    for (std::size_t I = 0; I < A.Name.size(); ++I) {
+        if (A.Name[I] != B.Name[I])
+            return false;
+        if (A.Name[I] == 0)
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TZelZelFileObject::SameAs(const TZelZelFileObject& Other) const
 {
     if (ObjectType != Other.ObjectType)
         return false;
     switch (ObjectType) {
     case zotNone: return true;
-    case zotPen: return LogPen == Other.LogPen;
-    case zotBrush: return LogBrush == Other.LogBrush;
-    case zotFont: break;
+    case zotPen: return SameLog(LogPen, Other.LogPen);
+    case zotBrush: return SameLog(LogBrush, Other.LogBrush);
+    case zotFont: return SameLog(LogFont, Other.LogFont);
     }
-    const auto& Attributes = static_cast<const TZelLogFontAttributes&>(LogFont);
-    if (!(Attributes == static_cast<const TZelLogFontAttributes&>(Other.LogFont)))
-        return false;
-    for (std::size_t I = 0; I < LogFont.Name.size(); ++I) {
-        if (LogFont.Name[I] != Other.LogFont.Name[I])
-            return false;
-        if (LogFont.Name[I] == 0)
-            return true;
-    }
-    return true;
+    return false;
 }
 
 void TZelZelFileObject::Write(TZelByteWriter& W, bool AnsiFont) const
@@ -306,18 +318,6 @@ void TZelZelFile::CheckStreamLimit() const
                               .arg(FStream->Size()));
 }
 
-// The object table only grows while recording and holds each object once, so the
-// index finds the first equal entry.
-void TZelZelFile::SelectObject(const TZelZelFileObject& Object, int& Current)
-{
-    // A report selects the same few objects again and again, mostly the current one.
-    const bool IsCurrent =
-        Current >= 0 && Current < int(FObjects.size()) && FObjects[std::size_t(Current)].SameAs(Object);
-    const int Index = IsCurrent ? Current : ObjectIndexOf(Object);
-    WriteSelection(Index);
-    Current = Index;
-}
-
 int TZelZelFile::ObjectIndexOf(const TZelZelFileObject& Object)
 {
     // Small tables are searched directly; making a key costs more than a few compares.
@@ -344,31 +344,28 @@ void TZelZelFile::WriteSelection(int Index)
     WriteFixedRecord(zrcSelectObject, qint16(Index));
 }
 
-void TZelZelFile::SetLogFont(const TZelLogFont& Font)
-{
-    TZelZelFileObject Object;
-    Object.ObjectType = zotFont;
-    Object.LogFont = Font;
-    SelectObject(Object, FCurrFont);
-}
-
+// The object table only grows while recording and holds each object once, so the
+// index finds the first equal entry.
 template <typename TLog>
 void TZelZelFile::SelectLog(TZelZelFileObjectTypes Kind, TLog TZelZelFileObject::*Field, const TLog& Log,
                             int& Current)
 {
-    // Most selections are of the current entry again: that is known without making an
-    // entry to compare.
-    if (Current >= 0 && Current < int(FObjects.size())) {
-        const TZelZelFileObject& Selected = FObjects[std::size_t(Current)];
-        if (Selected.ObjectType == Kind && Selected.*Field == Log) {
-            WriteSelection(Current);
-            return;
-        }
+    // A report selects the same few objects again and again, mostly the current one:
+    // that is known without making an entry to compare.
+    const bool IsCurrent = Current >= 0 && Current < int(FObjects.size())
+        && FObjects[std::size_t(Current)].ObjectType == Kind && SameLog(FObjects[std::size_t(Current)].*Field, Log);
+    if (!IsCurrent) {
+        TZelZelFileObject Object;
+        Object.ObjectType = Kind;
+        Object.*Field = Log;
+        Current = ObjectIndexOf(Object);
     }
-    TZelZelFileObject Object;
-    Object.ObjectType = Kind;
-    Object.*Field = Log;
-    SelectObject(Object, Current);
+    WriteSelection(Current);
+}
+
+void TZelZelFile::SetLogFont(const TZelLogFont& Font)
+{
+    SelectLog(zotFont, &TZelZelFileObject::LogFont, Font, FCurrFont);
 }
 
 void TZelZelFile::SetPen(const TZelLogPen& Pen)

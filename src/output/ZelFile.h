@@ -344,8 +344,7 @@ private:
     bool ReadRecord(quint16 Code, TDeviceContext* DC);
     HGDIOBJ RealizeObject(int Index, const TPlayScale& Scale);
     void DeleteObjects(TDeviceContext* DC);
-    void SelectObject(const TZelZelFileObject& Object, int& Current);
-    /// Selects the pen or brush Log, whose entries keep it in Field.
+    /// Selects the font, pen or brush Log, whose entries keep it in Field.
     template <typename TLog>
     void SelectLog(TZelZelFileObjectTypes Kind, TLog TZelZelFileObject::*Field, const TLog& Log, int& Current);
     /// The index of the entry equal to Object, which is added when there is none.
