@@ -2,14 +2,17 @@
 // and a few thousand orders with dates, amounts, paid flags and long notes.
 // The content is fixed (a seeded generator), so reports over it are repeatable.
 //
-//   kiv-sample-db OUT.sqlite [ORDERS]
+//   kiv-sample-db [--] OUT.sqlite [ORDERS]
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -46,19 +49,49 @@ const char* Pick(std::mt19937& Random, const char* const (&Items)[N])
     return Items[Random() % N];
 }
 
+constexpr const char* Usage = "usage: kiv-sample-db [--] OUT.sqlite [ORDERS]\n"
+                              "       kiv-sample-db --help\n";
+
+int UsageError(const char* Message, const char* Argument)
+{
+    std::fprintf(stderr, "kiv-sample-db: %s '%s'\n%s", Message, Argument, Usage);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: kiv-sample-db OUT.sqlite [ORDERS]\n");
+    // Arguments that start with '-' are options, so that "--help" never becomes the
+    // name of a database; "--" lets a name that starts with '-' through.
+    std::vector<const char*> Operands;
+    bool OptionsEnded = false;
+    for (int I = 1; I < argc; ++I) {
+        const std::string Arg = argv[I];
+        if (OptionsEnded || Arg.size() < 2 || Arg[0] != '-') {
+            Operands.push_back(argv[I]);
+        } else if (Arg == "--") {
+            OptionsEnded = true;
+        } else if (Arg == "--help" || Arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else {
+            return UsageError("unknown option", argv[I]);
+        }
+    }
+    if (Operands.empty() || Operands.size() > 2) {
+        std::fputs(Usage, stderr);
         return 2;
     }
-    const std::string Target = argv[1];
-    const int Orders = argc == 3 ? std::atoi(argv[2]) : 3000;
-    if (Orders <= 0) {
-        std::fprintf(stderr, "kiv-sample-db: ORDERS must be a positive number\n");
-        return 2;
+    const std::string Target = Operands[0];
+    int Orders = 3000;
+    if (Operands.size() == 2) {
+        char* End = nullptr;
+        errno = 0;
+        const long Number = std::strtol(Operands[1], &End, 10);
+        if (End == Operands[1] || *End != '\0' || errno != 0 || Number <= 0 || Number > INT_MAX)
+            return UsageError("ORDERS must be a positive number, not", Operands[1]);
+        Orders = int(Number);
     }
     // Written under a temporary name and renamed, so a failed run leaves no half file.
     const std::string Temporary = Target + ".tmp";

@@ -97,11 +97,16 @@ TPageRange TPageRange::Parse(const QString& Text)
     // "A", "A-B", "A-" and "-B"; not "", "-" nor "AB" without a dash in between.
     const bool Valid = Match.hasMatch() && (First.isEmpty() ? Dash && !Last.isEmpty() : Dash || Last.isEmpty());
     TPageRange Range;
+    bool InOrder = false;
     if (Valid) {
         Range.First = First.isEmpty() ? 1 : First.toInt();
-        Range.Last = Dash ? (Last.isEmpty() ? 0 : Last.toInt()) : Range.First;
+        // An explicit last page must be a page: "-0" and "3-0" are no ranges, although
+        // Last 0 stands for the open end of "3-".
+        const int ExplicitLast = Dash ? (Last.isEmpty() ? -1 : Last.toInt()) : Range.First;
+        InOrder = Range.First >= 1 && (ExplicitLast == -1 || ExplicitLast >= Range.First);
+        Range.Last = ExplicitLast == -1 ? 0 : ExplicitLast;
     }
-    if (!Valid || Range.First < 1 || (Range.Last != 0 && Range.Last < Range.First))
+    if (!InOrder)
         throw TUsageError{QStringLiteral("--pages wants A-B, A, A- or -B with 1 <= A <= B, not '%1'").arg(Text)};
     return Range;
 }

@@ -30,7 +30,8 @@ int ConvertCommand(const QStringList& Args)
         throw EReadError(QStringLiteral("The page file \"%1\" holds no pages").arg(Input));
     CheckOutputFolder(*Output);
     TProgressBar Progress;
-    const QStringList Written = ConvertPages(File, *Output, Kind, Wanted.Within(File.PageCount()), Dpi, Progress);
+    const QStringList Written = ReadingPageFile(
+        Input, [&] { return ConvertPages(File, *Output, Kind, Wanted.Within(File.PageCount()), Dpi, Progress); });
     Progress.Clear();
     PrintWritten(Written);
     return 0;

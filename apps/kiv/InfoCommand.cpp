@@ -111,8 +111,10 @@ int InfoCommand(const QStringList& Args)
     TZelZelFile File;
     LoadPageFile(File, FileName);
     std::vector<TPageSheet> Sheets;
-    for (int Page = 1; Page <= File.PageCount(); ++Page)
-        Sheets.push_back(SheetOf(File, Page));
+    ReadingPageFile(FileName, [&] {
+        for (int Page = 1; Page <= File.PageCount(); ++Page)
+            Sheets.push_back(SheetOf(File, Page));
+    });
     if (Arguments.Has("--json"))
         PrintJson(FileName, File, Sheets);
     else

@@ -1,5 +1,6 @@
 #include "PageFileOutput.h"
 
+#include "Interruption.h"
 #include "ProgressBar.h"
 
 #include "output/ZelConvert.h"
@@ -29,6 +30,7 @@ QStringList ConvertToPng(TZelZelFile& File, const QString& FileName, TPageRange 
     QStringList Written;
     try {
         for (int Page = Range.First; Page <= Range.Last; ++Page) {
+            CheckInterrupted();
             const int Done = Page - Range.First;
             Progress.Update(ConvertingLabel, Done * 100 / Total, PagesDetail(Done + 1, Total));
             Written << ZelConvertToPng(File, FileName, Dpi, Page, Page);
@@ -54,10 +56,15 @@ void LoadPageFile(TZelZelFile& File, const QString& FileName)
     try {
         File.LoadFromFile(FileName);
     } catch (Exception& E) {
-        if (!E.Message().contains(FileName))
-            E.SetMessage(QStringLiteral("%1: %2").arg(FileName, E.Message()));
+        NameFileInError(E, FileName);
         throw;
     }
+}
+
+void NameFileInError(Exception& E, const QString& FileName)
+{
+    if (!E.Message().contains(FileName))
+        E.SetMessage(FileName + QStringLiteral(": ") + E.Message());
 }
 
 TOutputKind OutputKindOf(const QString& FileName)
@@ -89,11 +96,13 @@ void CheckOutputFolder(const QString& FileName)
 QStringList ConvertPages(TZelZelFile& File, const QString& FileName, TOutputKind Kind, TPageRange Range,
                          int Dpi, TProgressBar& Progress)
 {
+    CheckInterrupted();
     if (Kind == TOutputKind::Png)
         return ConvertToPng(File, FileName, Range, Dpi, Progress);
     // The PDF is drawn in one call: the bar shows the pages it holds.
     Progress.Update(ConvertingLabel, 0, QStringLiteral("%1 page(s) to PDF").arg(Range.Last - Range.First + 1));
-    ZelConvertToPdf(File, FileName, Range.First, Range.Last);
+    ZelConvertToPdf(File, FileName, Range.First, Range.Last, ZelPdfResolution, [] { return InterruptSignal() != 0; });
+    CheckInterrupted();
     return {FileName};
 }
 

@@ -5,6 +5,8 @@
 
 #include "CommandLine.h"
 
+#include "platform/rtl/Exceptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,22 @@ void PrintWritten(const QStringList& Names);
 
 /// Loads the page file FileName into File; an error names the file.
 void LoadPageFile(TZelZelFile& File, const QString& FileName);
+
+/// Puts "FileName: " before the message of E unless it names the file already.
+void NameFileInError(Exception& E, const QString& FileName);
+
+/// Answers Work(), which reads pages of the page file loaded from FileName: an error
+/// in the bytes of a page (EReadError) names the file besides the page.
+template <typename TWork>
+auto ReadingPageFile(const QString& FileName, TWork&& Work) -> decltype(Work())
+{
+    try {
+        return Work();
+    } catch (EReadError& E) {
+        NameFileInError(E, FileName);
+        throw;
+    }
+}
 
 /// The kind the extension of FileName names (.zel, .pdf, .png, .rtf, in any case);
 /// any other is a usage error.

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Commands.h"
+#include "Interruption.h"
 #include "PageFileOutput.h"
 #include "ProgressBar.h"
 
@@ -191,13 +192,21 @@ void RunReport(TKivReport& Report, TKivPage& Page, TPrepare&& Prepare)
 {
     TRunErrors Errors;
     TProgressBar Progress;
+    CheckInterrupted();
     {
         TRunSettings Settings(Report, Page);
         Prepare(Settings);
         Settings.ShowProgress(Progress);
+        // A signal cancels the run as a user's cancel would: nothing is delivered and
+        // a rich-text document in progress is dropped with its temporary file.
+        const TOnInterrupt Cancel([&Report] {
+            Report.SetCancelPrintJob(true);
+            Report.AbortReport();
+        });
         Report.Run();
     }
     Progress.Clear();
+    CheckInterrupted();
     Errors.RaiseFirst();
 }
 

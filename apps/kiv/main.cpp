@@ -2,10 +2,12 @@
 // and describes page files; see Usage below.
 //
 // Errors are one line "kiv: ..." with exit status 1; usage errors print the usage
-// and exit with status 2.
+// and exit with status 2. SIGINT, SIGTERM and SIGHUP stop kiv with status 128 + the
+// signal's number, leaving no new output behind.
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "Interruption.h"
 
 #include "library/KivLibrary.h"
 #include "platform/forms/Application.h"
@@ -15,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
 namespace kiv::cli {
 
@@ -94,16 +97,27 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("kiv"));
     kiv::KivInitialize();
 
+    int Status = 0;
     try {
-        return kiv::cli::Dispatch(App.arguments().mid(1));
+        kiv::cli::InstallInterruptHandlers();
+        Status = kiv::cli::Dispatch(App.arguments().mid(1));
+    } catch (const kiv::cli::TInterrupted&) {
+        // Reported below.
     } catch (const kiv::cli::TUsageError& E) {
         std::fprintf(stderr, "kiv: %s\n%s", kiv::cli::OneLine(E.Message).constData(), kiv::cli::Usage);
-        return 2;
-    } catch (const kiv::Exception& E) {
-        std::fprintf(stderr, "kiv: %s\n", kiv::cli::OneLine(E.Message()).constData());
-        return 1;
+        Status = 2;
     } catch (const std::exception& E) {
-        std::fprintf(stderr, "kiv: %s\n", kiv::cli::OneLine(QString::fromUtf8(E.what())).constData());
-        return 1;
+        // After a signal, errors are what the stop left (an aborted conversion, a run
+        // that delivered no pages): the signal is the news.
+        if (!kiv::cli::InterruptSignal())
+            std::fprintf(stderr, "kiv: %s\n", kiv::cli::OneLine(QString::fromUtf8(E.what())).constData());
+        Status = 1;
     }
+    // A signal decides the status however far the command came, as a shell expects
+    // of a program that a signal stopped.
+    if (const int Signal = kiv::cli::InterruptSignal()) {
+        std::fprintf(stderr, "kiv: stopped by SIG%s\n", sigabbrev_np(Signal));
+        return 128 + Signal;
+    }
+    return Status;
 }

@@ -144,7 +144,7 @@ void TKivLabel::SetRotateFont(TKivRotateFont Value)
 {
     if (Value > 360)
         throw ERangeError(QStringLiteral("%1: RotateFont %2 is not an angle from 0 to 360")
-                              .arg(Name()).arg(Value));
+                              .arg(Name(), QString::number(Value)));
     FRotateFont = Value;
 }
 

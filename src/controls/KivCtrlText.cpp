@@ -56,7 +56,7 @@ void TKivTVLabel::SetWrapHeightPercent(TKivWrapHeightPercent Value)
 {
     if (Value < 25 || Value > 300)
         throw ERangeError(QStringLiteral("%1: WrapHeightPercent %2 is not from 25 to 300")
-                              .arg(Name()).arg(Value));
+                              .arg(Name(), QString::number(Value)));
     FWrapHeightPercent = Value;
 }
 

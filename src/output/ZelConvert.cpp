@@ -88,11 +88,14 @@ QString NumberedName(const QString& FileName, int Page)
 }
 
 // Pages FirstPage .. LastPage as a document of DC, each on its own sheet.
-void PlayToPdf(TZelZelFile& ZelFile, TPdfDeviceContext& DC, int FirstPage, int LastPage, const QString& FileName)
+void PlayToPdf(TZelZelFile& ZelFile, TPdfDeviceContext& DC, int FirstPage, int LastPage, const QString& FileName,
+               TZelStopQuery Stop)
 {
     TActualSize ActualSize(ZelFile);
     DC.StartDoc(ZelFile.Description());
     for (int Page = FirstPage; Page <= LastPage; ++Page) {
+        if (Stop && Stop())
+            throw EAbort();
         const QSizeF Sheet = PageSheet(ZelFile, Page);
         const bool Landscape = Sheet.width() > Sheet.height();
         const QSizeF Portrait = Landscape ? Sheet.transposed() : Sheet;
@@ -120,7 +123,7 @@ int PdfPartCount(const TZelZelFile& ZelFile, int Pages)
 }
 
 std::vector<QByteArray> PlayPdfParts(TZelZelFile& ZelFile, int FirstPage, int LastPage, int Resolution,
-                                     int Parts, const QString& FileName)
+                                     int Parts, const QString& FileName, TZelStopQuery Stop)
 {
     // Playing moves through the page file, so every part plays a copy of its own. The
     // copies are made here: a page file asks the screen for its defaults, which only
@@ -147,7 +150,7 @@ std::vector<QByteArray> PlayPdfParts(TZelZelFile& ZelFile, int FirstPage, int La
         TZelZelFile& Copy = *Copies.emplace_back(std::make_unique<TZelZelFile>());
         QByteArray& Document = Documents[std::size_t(Part)];
         std::exception_ptr& Error = Errors[std::size_t(Part)];
-        Threads.emplace_back(QThread::create([&Saved, &Copy, &Document, &Error, From, To, Resolution, &FileName] {
+        Threads.emplace_back(QThread::create([&Saved, &Copy, &Document, &Error, From, To, Resolution, &FileName, Stop] {
             try {
                 TMemoryStream Stream;
                 Stream.Write(Saved.Memory(), Saved.Size());
@@ -155,7 +158,7 @@ std::vector<QByteArray> PlayPdfParts(TZelZelFile& ZelFile, int FirstPage, int La
                 QBuffer Buffer(&Document);
                 Buffer.open(QIODevice::WriteOnly);
                 TPdfDeviceContext DC(Buffer, Resolution);
-                PlayToPdf(Copy, DC, From, To, FileName);
+                PlayToPdf(Copy, DC, From, To, FileName, Stop);
             } catch (...) {
                 Error = std::current_exception();
             }
@@ -220,19 +223,20 @@ QStringList ZelConvertToPng(TZelZelFile& ZelFile, const QString& FileName, int R
     return Written;
 }
 
-void ZelConvertToPdf(TZelZelFile& ZelFile, const QString& FileName, int FirstPage, int LastPage, int Resolution)
+void ZelConvertToPdf(TZelZelFile& ZelFile, const QString& FileName, int FirstPage, int LastPage, int Resolution,
+                     TZelStopQuery Stop)
 {
     CheckPages(ZelFile, FirstPage, LastPage);
     const int Parts = PdfPartCount(ZelFile, LastPage - FirstPage + 1);
     if (Parts == 1) {
         TPdfDeviceContext DC(FileName, Resolution);
-        PlayToPdf(ZelFile, DC, FirstPage, LastPage, FileName);
+        PlayToPdf(ZelFile, DC, FirstPage, LastPage, FileName, Stop);
         return;
     }
     QSaveFile File(FileName);
     if (!File.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create the PDF file \"%1\": %2").arg(FileName, File.errorString()));
-    const QByteArray Document = JoinPdfParts(PlayPdfParts(ZelFile, FirstPage, LastPage, Resolution, Parts, FileName));
+    const QByteArray Document = JoinPdfParts(PlayPdfParts(ZelFile, FirstPage, LastPage, Resolution, Parts, FileName, Stop));
     if (File.write(Document) != Document.size() || !File.commit())
         throw EWriteError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(FileName, File.errorString()));
 }

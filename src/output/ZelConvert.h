@@ -32,10 +32,18 @@ void ZelSavePageImage(TZelZelFile& ZelFile, int Page, int Resolution, const QStr
 QStringList ZelConvertToPng(TZelZelFile& ZelFile, const QString& FileName, int Resolution, int FirstPage,
                             int LastPage);
 
+/// The resolution at which ZelConvertToPdf draws unless told otherwise.
+constexpr int ZelPdfResolution = 600;
+
+/// Asked before each page of a conversion, possibly on several threads at once: true
+/// stops the conversion with EAbort.
+using TZelStopQuery = bool (*)();
+
 /// Writes the pages FirstPage .. LastPage as one PDF file drawn at Resolution pixels
 /// per inch (72 to 4800), each page on its own sheet, with the fonts embedded so that
-/// the text can be selected and searched. The file appears only when it is complete.
+/// the text can be selected and searched. The file appears only when it is complete;
+/// when Stop answers true, it does not appear and EAbort is raised.
 void ZelConvertToPdf(TZelZelFile& ZelFile, const QString& FileName, int FirstPage, int LastPage,
-                     int Resolution = 600);
+                     int Resolution = ZelPdfResolution, TZelStopQuery Stop = nullptr);
 
 } // namespace kiv

@@ -41,6 +41,19 @@ private:
     qint64 FPosition;
 };
 
+// Runs Work, which reads records of page Page; a malformed record's error then names
+// the page ("Page 2: Bad length ..."), since the offsets it gives mean little alone.
+template <typename TWork>
+auto WithinPage(int Page, TWork&& Work) -> decltype(Work())
+{
+    try {
+        return Work();
+    } catch (EReadError& E) {
+        E.SetMessage(QStringLiteral("Page ") + QString::number(Page) + QStringLiteral(": ") + E.Message());
+        throw;
+    }
+}
+
 // Reads Count bytes of the part What of a page file being loaded.
 QByteArray ReadPart(TStream& Stream, qint64 Count, const QString& What)
 {
@@ -1364,11 +1377,13 @@ void TZelZelFile::PlayPage(TDeviceContext& DC, int Page)
     // played before.
     FLastFont = FLastPen = FLastBrush = -1;
     FStream->SetPosition(FPages[std::size_t(Page - 1)].Pos);
-    while (FStream->Position() < FStream->Size()) {
-        const quint16 Code = ReadType();
-        if (Code == zrcPageEnd || !PlayRecord(Code, DC))
-            break;
-    }
+    WithinPage(Page, [&] {
+        while (FStream->Position() < FStream->Size()) {
+            const quint16 Code = ReadType();
+            if (Code == zrcPageEnd || !PlayRecord(Code, DC))
+                break;
+        }
+    });
 }
 
 void TZelZelFile::CheckPage(int Page)
@@ -1379,12 +1394,14 @@ void TZelZelFile::CheckPage(int Page)
                               .arg(PageCount()));
     TPositionKeeper Keeper(*FStream);
     FStream->SetPosition(FPages[std::size_t(Page - 1)].Pos);
-    while (FStream->Position() < FStream->Size()) {
-        const quint16 Code = ReadType();
-        if (Code == zrcPageEnd)
-            break;
-        CheckRecord(Code);
-    }
+    WithinPage(Page, [&] {
+        while (FStream->Position() < FStream->Size()) {
+            const quint16 Code = ReadType();
+            if (Code == zrcPageEnd)
+                break;
+            CheckRecord(Code);
+        }
+    });
 }
 
 // --- pages ----------------------------------------------------------------------------------
@@ -1400,15 +1417,17 @@ bool TZelZelFile::GetPagePrinterInfo(TZelPrinterSetup& Settings, int Page)
     Page = std::clamp(Page, 1, Complete);
     TPositionKeeper Keeper(*FStream);
     FStream->SetPosition(FPages[std::size_t(Page - 1)].Pos);
-    switch (ReadType()) {
-    case zrcPrinterInfo:
-        Settings.SetPrintInfo(ReadPrinterInfo());
-        return true;
-    case zrcPrinterSetup:
-        return Settings.ReadFromStream(*FStream);
-    default:
-        return false;
-    }
+    return WithinPage(Page, [&] {
+        switch (ReadType()) {
+        case zrcPrinterInfo:
+            Settings.SetPrintInfo(ReadPrinterInfo());
+            return true;
+        case zrcPrinterSetup:
+            return Settings.ReadFromStream(*FStream);
+        default:
+            return false;
+        }
+    });
 }
 
 void TZelZelFile::Clear()

@@ -290,7 +290,8 @@ public:
     /// raises EReadError for a malformed body or a code this library does not write.
     void CheckRecord(quint16 Code);
     /// Reads every record of a page (1-based) with CheckRecord, up to its page end;
-    /// the record stream position is left unchanged.
+    /// the record stream position is left unchanged. A malformed record's EReadError
+    /// names the page.
     void CheckPage(int Page);
 
     // --- playback ---------------------------------------------------------------------
@@ -300,8 +301,8 @@ public:
     /// font, brush and pen are selected back into DC. The page's printer settings
     /// become ZelPrinterSetup. Nothing happens for an empty page file, nor for the last
     /// page while recording (it is not complete); another page number outside the
-    /// pages raises ERangeError, a malformed record EReadError. The record stream's
-    /// position is left unchanged, also after an error.
+    /// pages raises ERangeError, a malformed record EReadError naming the page. The
+    /// record stream's position is left unchanged, also after an error.
     void PlayPage(TDeviceContext& DC, int Page);
     /// Plays one record whose code has just been read, reading its body. A code
     /// neither the library nor a registered handler knows answers false with nothing

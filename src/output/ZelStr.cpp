@@ -3,10 +3,15 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QDir>
-#include <QTemporaryFile>
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kiv {
 
@@ -17,13 +22,59 @@ namespace {
 // Reads from the file part go through a window of at least this many bytes.
 constexpr qint64 ReadWindowSize = 10000;
 
-// The stream keeps its own read window, so the file needs no buffer of its own;
-// QTemporaryFile opens buffered unless asked through its protected open().
-class TSpillFile : public QTemporaryFile {
+// A spill file that has no name in the temporary folder from the start (O_TMPFILE),
+// or loses it right after it is made where the file system cannot do that: whatever
+// ends the process, even SIGKILL, the system frees it with the last descriptor.
+// Answers the open descriptor, or -1 with errno set.
+int OpenUnlinkedFile(const QByteArray& Folder)
+{
+    const int Fd = ::open(Folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (Fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return Fd;
+    QByteArray Template = Folder + "/ZelXXXXXX";
+    const int Named = ::mkostemp(Template.data(), O_CLOEXEC);
+    if (Named >= 0 && ::unlink(Template.constData()) != 0) {
+        const int Error = errno;
+        ::close(Named);
+        errno = Error;
+        return -1;
+    }
+    return Named;
+}
+
+// A file opened on a descriptor has no name; errors of the stream's file quote this
+// one, so that a full disk says which folder filled up.
+class TSpillFile final : public QFile {
 public:
-    using QTemporaryFile::QTemporaryFile;
-    bool OpenUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+    explicit TSpillFile(const QString& Folder)
+        : FName(QDir::toNativeSeparators(Folder) + QStringLiteral("/(temporary file of a page file)"))
+    {
+    }
+    QString fileName() const override { return FName; }
+
+private:
+    QString FName;
 };
+
+std::unique_ptr<QFile> OpenSpillFile()
+{
+    QString Folder = QDir::tempPath();
+    // Qt answers no path for a TMPDIR that does not exist: the error names it.
+    if (Folder.isEmpty())
+        Folder = qEnvironmentVariable("TMPDIR");
+    const int Fd = OpenUnlinkedFile(QFile::encodeName(Folder));
+    const int Error = errno;
+    auto File = std::make_unique<TSpillFile>(Folder);
+    // The stream keeps its own read window, so the file needs no buffer of its own.
+    if (Fd < 0 || !File->open(Fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        const QString Reason = Fd < 0 ? QString::fromLocal8Bit(std::strerror(Error)) : File->errorString();
+        if (Fd >= 0)
+            ::close(Fd);
+        throw EFCreateError(QStringLiteral("Cannot create a temporary file for the page file in \"%1\": %2")
+                                .arg(QDir::toNativeSeparators(Folder), Reason));
+    }
+    return File;
+}
 
 } // namespace
 
@@ -42,7 +93,7 @@ void TZelStream::Clear()
     FBuffer.clear();
     FBufferStart = 0;
     FBufferEnd = 0;
-    // The temporary file removes itself when closed.
+    // The spill file has no name: closing it frees it.
     FFileStream.reset();
     FTempFileName.clear();
     FFileStreamSize = 0;
@@ -51,14 +102,8 @@ void TZelStream::Clear()
 TFileStream& TZelStream::GetFileStream()
 {
     if (!FFileStream) {
-        // QTemporaryFile makes a unique name atomically and creates the file for the
-        // owner only.
-        auto File = std::make_unique<TSpillFile>(QDir::tempPath() + QStringLiteral("/ZelXXXXXX"));
-        if (!File->OpenUnbuffered())
-            throw EFCreateError(
-                QStringLiteral("Cannot create a temporary file for the page file in \"%1\": %2")
-                    .arg(QDir::toNativeSeparators(QDir::tempPath()), File->errorString()));
-        FTempFileName = File->fileName();
+        std::unique_ptr<QFile> File = OpenSpillFile();
+        FTempFileName = QStringLiteral("/proc/self/fd/%1").arg(File->handle());
         FFileStream = std::make_unique<TFileStream>(std::move(File));
     }
     return *FFileStream;

@@ -15,8 +15,9 @@ extern int ZelMaximumMemoryUsage;
 /// The record stream of a page file: one seekable stream whose newest bytes stay in
 /// memory and whose older bytes move to a temporary file once the memory part grows
 /// past MaxMemUsage. Reads inside the file part go through a read window of at least
-/// 10000 bytes. The temporary file ("Zel" prefix, user's temporary folder, readable by
-/// the owner only) is deleted by Clear and when the stream is destroyed.
+/// 10000 bytes. The temporary file lies in the user's temporary folder, readable by the
+/// owner only, and has no name there: it goes with Clear, the stream's destruction or
+/// the end of the process, however that comes.
 class TZelStream final : public TStream {
 public:
     TZelStream();
@@ -50,7 +51,8 @@ public:
     int MaxMemUsage() const { return FMaxMemUsage; }
     void SetMaxMemUsage(int Value) { FMaxMemUsage = Value; }
 
-    /// Full name of the temporary file; empty while the stream has not spilled.
+    /// A name through which this process reaches the temporary file while the stream
+    /// holds it ("/proc/self/fd/N"); empty while the stream has not spilled.
     QString TempFileName() const { return FTempFileName; }
     /// Number of leading bytes of the stream that lie in the temporary file.
     qint64 FileStreamSize() const { return FFileStreamSize; }

@@ -69,10 +69,7 @@ const TKivTotalvar::TLevelCells& TKivTotalvar::Entry(const TKivLevel* Level) con
     if (Index < 0 || Index >= LevelCount() || FLevels[std::size_t(Index)].Level != Level)
         throw ERangeError(QStringLiteral("Level %1 (index %2) is not one of the %3 levels that total "
                                          "variable %4 was initialised with")
-                              .arg(Level->Name())
-                              .arg(Index)
-                              .arg(LevelCount())
-                              .arg(Name()));
+                              .arg(Level->Name(), QString::number(Index), QString::number(LevelCount()), Name()));
     return FLevels[std::size_t(Index)];
 }
 

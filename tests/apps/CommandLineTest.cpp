@@ -23,7 +23,8 @@ TEST(PageRange, ParsesEveryForm)
 
 TEST(PageRange, RefusesWhatIsNoRange)
 {
-    for (const char* Text : {"", "-", "0", "0-3", "5-2", "a-b", "1-2-3", "1,3", " 2", "99999999999"})
+    for (const char* Text : {"", "-", "0", "0-", "-0", "3-0", "0-0", "0-3", "3-2", "5-2", "a-b", "1-2-3", "1,3", " 2",
+                             "99999999999"})
         EXPECT_THROW(TPageRange::Parse(QString::fromLatin1(Text)), TUsageError) << '"' << Text << '"';
 }
 

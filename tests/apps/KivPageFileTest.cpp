@@ -120,6 +120,7 @@ TEST_F(KivPageFile, MisuseAndFailuresExitWithOneLineAndWriteNothing)
     ASSERT_TRUE(Corrupt.open(QIODevice::WriteOnly));
     Corrupt.write("ZEL not really a page file");
     Corrupt.close();
+    ASSERT_TRUE(QFile::copy(Path("corrupt.zel"), Path("corrupt%1%2.zel")));
     const QStringList Before = Files();
 
     const struct {
@@ -129,9 +130,11 @@ TEST_F(KivPageFile, MisuseAndFailuresExitWithOneLineAndWriteNothing)
     } Cases[] = {
         {{"info", Path("missing.zel")}, 1, "missing.zel"},
         {{"info", Path("corrupt.zel")}, 1, "corrupt.zel"},
+        {{"info", Path("corrupt%1%2.zel")}, 1, "corrupt%1%2.zel: "},
         {{"convert", Path("doc.zel"), "-o", Path("out.pdf"), "--pages", "3-5"}, 1, "page file has 3 page"},
         {{"convert", Path("doc.zel"), "-o", Path("no/such/dir/out.pdf")}, 1, "does not exist"},
         {{"convert", Path("doc.zel"), "-o", Path("out.pdf"), "--pages", "x"}, 2, "--pages wants"},
+        {{"convert", Path("doc.zel"), "-o", Path("out.pdf"), "--pages", "-0"}, 2, "--pages wants"},
         {{"convert", Path("doc.zel"), "-o", Path("out.txt")}, 2, "use .zel, .pdf, .png or .rtf"},
         {{"convert", Path("doc.zel"), "-o", Path("out.zel")}, 2, "convert writes .pdf or .png"},
         {{"convert", Path("doc.zel")}, 2, "needs -o"},
@@ -155,6 +158,35 @@ TEST_F(KivPageFile, MisuseAndFailuresExitWithOneLineAndWriteNothing)
             EXPECT_TRUE(Result.Err.contains("usage: kiv run FORM")) << Call;
         }
         EXPECT_TRUE(Result.Out.isEmpty()) << Call;
+    }
+    EXPECT_EQ(Files(), Before);
+}
+
+// A text record of page 2 whose length runs past the end: the message names the file
+// (a name with '%' signs, quoted as it is) and the page besides the offset.
+TEST_F(KivPageFile, AnErrorInsideAPageNamesTheFileAndThePage)
+{
+    QFile Good(Path("doc.zel"));
+    ASSERT_TRUE(Good.open(QIODevice::ReadOnly));
+    QByteArray Bytes = Good.readAll();
+    const QString Text = QStringLiteral("Sheet2Text");
+    const qsizetype At = Bytes.indexOf(QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2));
+    ASSERT_GE(At, 4);
+    ASSERT_EQ(Bytes.mid(At - 4, 4), QByteArray("\x14\0\0\0", 4)); // 20 bytes of UTF-16
+    Bytes.replace(At - 4, 4, QByteArray("\0\0\0\x10", 4));
+    QFile Bad(Path("bad%1x%2.zel"));
+    ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
+    Bad.write(Bytes);
+    Bad.close();
+    const QStringList Before = Files();
+
+    for (const char* Output : {"out.pdf", "out.png"}) {
+        const TProcessResult Result = RunKiv({"convert", Path("bad%1x%2.zel"), "-o", Path(Output)});
+        EXPECT_EQ(Result.ExitCode, 1) << Output;
+        const QString Expected = QStringLiteral("kiv: ") + Path("bad%1x%2.zel") +
+                                 QStringLiteral(": Page 2: Bad length 268435456 of a text at offset ");
+        EXPECT_TRUE(Result.Err.startsWith(Expected)) << Result.Err.toStdString();
+        EXPECT_EQ(Result.Err.count('\n'), 1) << Result.Err.toStdString();
     }
     EXPECT_EQ(Files(), Before);
 }

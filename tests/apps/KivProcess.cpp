@@ -1,7 +1,13 @@
 #include "KivProcess.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
 
 #include <pty.h>
 #include <sys/wait.h>
@@ -41,9 +47,9 @@ TProcessResult RunKiv(const QStringList& Arguments, const QString& WorkingDirect
     return Run(QStringLiteral(KIV_EXECUTABLE), Arguments, WorkingDirectory);
 }
 
-TProcessResult RunTool(const QString& Program, const QStringList& Arguments)
+TProcessResult RunTool(const QString& Program, const QStringList& Arguments, const QString& WorkingDirectory)
 {
-    return Run(Program, Arguments, {});
+    return Run(Program, Arguments, WorkingDirectory);
 }
 
 TProcessResult RunKivOnTerminal(const QStringList& Arguments)
@@ -74,6 +80,61 @@ TProcessResult RunKivOnTerminal(const QStringList& Arguments)
     waitpid(Child, &Status, 0);
     Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
     Result.Out = QString::fromUtf8(Written);
+    return Result;
+}
+
+TKivChild::TKivChild(const QStringList& Arguments, const QString& TempDir)
+{
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("TMPDIR"), TempDir);
+    FProcess.setProcessEnvironment(Environment);
+    // A test run in the background of a script inherits SIGINT ignored.
+    FProcess.setChildProcessModifier([] {
+        for (const int Signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(Signal, SIG_DFL);
+    });
+    FProcess.start(QStringLiteral(KIV_EXECUTABLE), Arguments);
+    FProcess.waitForStarted();
+}
+
+TKivChild::~TKivChild()
+{
+    if (FProcess.state() != QProcess::NotRunning) {
+        FProcess.kill();
+        FProcess.waitForFinished();
+    }
+}
+
+bool TKivChild::WaitForOpenFileIn(const QString& Folder)
+{
+    const QString Prefix = QFileInfo(Folder).canonicalFilePath() + QLatin1Char('/');
+    const QDir Descriptors(QStringLiteral("/proc/%1/fd").arg(FProcess.processId()));
+    const QDeadlineTimer Deadline(TimeoutMs);
+    while (FProcess.state() == QProcess::Running && !Deadline.hasExpired()) {
+        for (const QString& Name : Descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (QFile::symLinkTarget(Descriptors.filePath(Name)).startsWith(Prefix))
+                return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
+void TKivChild::Kill(int Signal)
+{
+    ::kill(pid_t(FProcess.processId()), Signal);
+}
+
+TProcessResult TKivChild::Finish()
+{
+    TProcessResult Result;
+    if (!FProcess.waitForFinished(TimeoutMs)) {
+        Result.Err = QStringLiteral("kiv did not finish");
+        return Result;
+    }
+    // Qt gives the number of the signal that ended a process as its exit code.
+    Result.ExitCode = FProcess.exitCode() + (FProcess.exitStatus() == QProcess::CrashExit ? 128 : 0);
+    Result.Out = QString::fromUtf8(FProcess.readAllStandardOutput());
+    Result.Err = QString::fromUtf8(FProcess.readAllStandardError());
     return Result;
 }
 

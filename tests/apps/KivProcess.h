@@ -2,6 +2,7 @@
 
 // Running the built kiv program (and the tools that read what it writes) from tests.
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +20,31 @@ TProcessResult RunKiv(const QStringList& Arguments, const QString& WorkingDirect
 /// Runs kiv with a terminal as stdin, stdout and stderr, and answers all it wrote
 /// there, control sequences included, in Out.
 TProcessResult RunKivOnTerminal(const QStringList& Arguments);
-/// Runs another program; its output in Out and Err.
-TProcessResult RunTool(const QString& Program, const QStringList& Arguments);
+/// Runs another program (in WorkingDirectory when given); its output in Out and Err.
+TProcessResult RunTool(const QString& Program, const QStringList& Arguments, const QString& WorkingDirectory = {});
+
+/// kiv run as a child that a test stops midway: its temporary folder (TMPDIR) is
+/// TempDir, and SIGINT, SIGTERM and SIGHUP are at their defaults, as a shell leaves
+/// them for a program in the foreground. Killed if still running when destroyed.
+class TKivChild {
+public:
+    TKivChild(const QStringList& Arguments, const QString& TempDir);
+    ~TKivChild();
+    TKivChild(const TKivChild&) = delete;
+    TKivChild& operator=(const TKivChild&) = delete;
+
+    /// Waits until the child holds a file open whose path starts with Folder + '/'
+    /// (as /proc tells it, so also a file without a name there); false when the child
+    /// ended first or did not get there within two minutes.
+    bool WaitForOpenFileIn(const QString& Folder);
+    /// Sends Signal to the child.
+    void Kill(int Signal);
+    /// Waits for the end: the exit status, or 128 + the signal that ended it.
+    TProcessResult Finish();
+
+private:
+    QProcess FProcess;
+};
 
 /// The stdout of pdftotext -layout over a PDF file (empty on failure).
 QString PdfText(const QString& PdfFile);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 namespace kiv::testing {
@@ -283,6 +284,7 @@ TEST_F(KivRun, BadInputFailsWithOneLineAndNoOutputFile)
     } Cases[] = {
         {{Form("no-such")}, 1, "no-such.kfm"},
         {{Variant("orders-list", "syntax", "    Height = 18\n", "    Height = = 18\n")}, 1, "syntax.kfm"},
+        {{Variant("orders-list", "bad%1x%2", "    Height = 18\n", "    Height = = 18\n")}, 1, "/bad%1x%2.kfm:"},
         {{Variant("orders-list", "unknown-class", "TKivTextLabel", "TKivNoSuchLabel")}, 1, "TKivNoSuchLabel"},
         {{Path("elsewhere/forms/no-database.kfm")}, 1, "sample.sqlite"},
         {{Variant("orders-list", "bad-sql", "ORDER BY o.id", "ORDER BY o.no_such_column")}, 1, "no_such_column"},
@@ -313,6 +315,89 @@ TEST_F(KivRun, BadInputFailsWithOneLineAndNoOutputFile)
     EXPECT_TRUE(Unwritable.Err.startsWith("kiv: ")) << Unwritable.Err.toStdString();
     EXPECT_EQ(OutFiles(), QStringList());
     EXPECT_FALSE(QFile::exists(Path("elsewhere/data/sample.sqlite")));
+}
+
+// A signal stops kiv midway: in generation (SIGINT, SIGHUP, SIGKILL) or while the PDF
+// is drawn (SIGTERM). Nothing is left in the temporary folder, not even after
+// SIGKILL, and the earlier output is kept; the other signals end kiv with 128 + the
+// signal's number.
+TEST_F(KivRun, SignalsLeaveNoTemporaryFileAndKeepTheEarlierOutput)
+{
+    // Large enough that generation and conversion take a while after the first spill.
+    QDir Big(Path("big"));
+    ASSERT_TRUE(Big.mkpath("forms") && Big.mkpath("data") && Big.mkpath("out"));
+    ASSERT_TRUE(QFile::copy(Form("orders-list"), Big.filePath("forms/orders-list.kfm")));
+    ASSERT_TRUE(MakeSampleDatabase(Big.filePath("data/sample.sqlite"), 300000));
+    enum TPhase { Generating, Converting };
+    const struct {
+        int Signal;
+        const char* Output;
+        TPhase Phase;
+        const char* Says;
+    } Cases[] = {
+        {SIGINT, "list.zel", Generating, "kiv: stopped by SIGINT\n"},
+        {SIGHUP, "list.pdf", Generating, "kiv: stopped by SIGHUP\n"},
+        {SIGTERM, "list.pdf", Converting, "kiv: stopped by SIGTERM\n"},
+        {SIGKILL, "list.zel", Generating, ""},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Signal);
+        QTemporaryDir Temp;
+        ASSERT_TRUE(Temp.isValid());
+        const QString Output = Big.filePath(QStringLiteral("out/") + QLatin1String(Case.Output));
+        {
+            QFile Earlier(Output);
+            ASSERT_TRUE(Earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            Earlier.write("earlier output");
+        }
+        TKivChild Child({"run", Big.filePath("forms/orders-list.kfm"), "-o", Output}, Temp.path());
+        // The spill file of the page stream is open: the report is generating. The
+        // output's temporary file is open: the pages are being drawn.
+        ASSERT_TRUE(Child.WaitForOpenFileIn(Case.Phase == Generating ? Temp.path() : Big.filePath("out")));
+        Child.Kill(Case.Signal);
+        const TProcessResult Result = Child.Finish();
+        EXPECT_EQ(Result.ExitCode, 128 + Case.Signal) << Result.Err.toStdString();
+        EXPECT_EQ(Result.Err, QLatin1String(Case.Says));
+        EXPECT_TRUE(Result.Out.isEmpty()) << Result.Out.toStdString();
+        EXPECT_EQ(QDir(Temp.path()).entryList({"Zel*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        QFile Earlier(Output);
+        ASSERT_TRUE(Earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Earlier.readAll(), QByteArray("earlier output"));
+        EXPECT_EQ(QDir(Big.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{Case.Output});
+        Earlier.remove();
+    }
+}
+
+// Arguments that start with '-' are options of the generator, never names of databases.
+TEST(SampleDatabase, OptionsAreUsageAndNeverFileNames)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const struct {
+        QStringList Args;
+        int Exit;
+        const char* Says; // on stdout for 0, on stderr else
+    } Cases[] = {
+        {{"--help"}, 0, "usage: kiv-sample-db"},
+        {{"-h"}, 0, "usage: kiv-sample-db"},
+        {{"out.sqlite", "--help"}, 0, "usage: kiv-sample-db"},
+        {{"--bogus"}, 2, "unknown option '--bogus'"},
+        {{"-x", "out.sqlite"}, 2, "unknown option '-x'"},
+        {{"out.sqlite", "12x"}, 2, "ORDERS must be a positive number"},
+        {{"out.sqlite", "0"}, 2, "ORDERS must be a positive number"},
+        {{}, 2, "usage: kiv-sample-db"},
+    };
+    for (const auto& Case : Cases) {
+        const std::string Call = Case.Args.join(' ').toStdString();
+        const TProcessResult Result = RunTool(QStringLiteral(KIV_SAMPLE_DB_EXECUTABLE), Case.Args, Dir.path());
+        EXPECT_EQ(Result.ExitCode, Case.Exit) << Call;
+        EXPECT_TRUE((Case.Exit == 0 ? Result.Out : Result.Err).contains(QLatin1String(Case.Says)))
+            << Call << ": " << Result.Err.toStdString();
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << Call;
+    }
+    // "--" lets a name that starts with '-' through.
+    EXPECT_EQ(RunTool(QStringLiteral(KIV_SAMPLE_DB_EXECUTABLE), {"--", "-odd.sqlite", "5"}, Dir.path()).ExitCode, 0);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"-odd.sqlite"});
 }
 
 TEST_F(KivRun, ProgressIsShownWhileAReportGeneratesOnATerminal)

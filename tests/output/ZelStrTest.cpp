@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -44,8 +45,6 @@ TEST(ZelStreamTest, SpillsTheWholeMemoryPartAtTheNextWrite)
     const QString Temp = Stream.TempFileName();
     ASSERT_FALSE(Temp.isEmpty());
     const QFileInfo Info(Temp);
-    EXPECT_TRUE(Info.fileName().startsWith(QLatin1String("Zel")));
-    EXPECT_EQ(Info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     EXPECT_EQ(Info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
                                     QFile::WriteOther),
               QFile::Permissions());
@@ -61,18 +60,59 @@ TEST(ZelStreamTest, SpillsTheWholeMemoryPartAtTheNextWrite)
     EXPECT_EQ(Stream.Position(), 0);
 }
 
-TEST(ZelStreamTest, DestructionRemovesTheTemporaryFile)
+// TMPDIR names Path while this lives.
+class TTemporaryFolder {
+public:
+    explicit TTemporaryFolder(const QString& Path)
+        : FWasSet(qEnvironmentVariableIsSet("TMPDIR")), FSaved(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(Path));
+    }
+    ~TTemporaryFolder() { FWasSet ? qputenv("TMPDIR", FSaved) : qunsetenv("TMPDIR"); }
+
+private:
+    bool FWasSet;
+    QByteArray FSaved;
+};
+
+// The spill file lies in the temporary folder (TMPDIR) but has no name there, so that
+// nothing is left behind however the process ends; closing it frees it.
+TEST(ZelStreamTest, TheTemporaryFileHasNoNameInTheTemporaryFolder)
 {
+    QTemporaryDir Folder;
+    ASSERT_TRUE(Folder.isValid());
     QString Temp;
     {
+        const TTemporaryFolder Private(Folder.path());
         TZelStream Stream;
         Stream.SetMaxMemUsage(10);
         Stream.WriteBytes(Pattern(20));
         Stream.WriteBytes(Pattern(20));
         Temp = Stream.TempFileName();
         ASSERT_TRUE(QFile::exists(Temp));
+        EXPECT_EQ(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        // The descriptor's target: "<folder>/#1234 (deleted)" or "<folder>/ZelAbc123 (deleted)".
+        const QString Target = QFile::symLinkTarget(Temp);
+        EXPECT_TRUE(Target.startsWith(QFileInfo(Folder.path()).canonicalFilePath() + '/')) << Target.toStdString();
+        EXPECT_TRUE(Target.endsWith(QLatin1String(" (deleted)"))) << Target.toStdString();
     }
     EXPECT_FALSE(QFile::exists(Temp));
+
+    // No such folder: the first spill fails naming it and the reason.
+    const QString Missing = Folder.filePath("missing");
+    const TTemporaryFolder Private(Missing);
+    TZelStream Stream;
+    Stream.SetMaxMemUsage(10);
+    Stream.WriteBytes(Pattern(20));
+    try {
+        Stream.WriteBytes(Pattern(20));
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& E) {
+        EXPECT_EQ(E.Message().toStdString(),
+                  ("Cannot create a temporary file for the page file in \"" + Missing + "\": No such file or directory")
+                      .toStdString());
+    }
 }
 
 TEST(ZelStreamTest, ReadsInsideTheFilePartComeFromTheWindow)

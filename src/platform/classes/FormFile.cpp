@@ -24,8 +24,7 @@ QByteArray ReadWholeFile(const QString& FileName)
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, File.errorString()));
     if (File.size() > MaxFormFileSize)
         throw EReadError(QStringLiteral("%1: the file is too large for a form file (%2 bytes)")
-                             .arg(FileName)
-                             .arg(File.size()));
+                             .arg(FileName, QString::number(File.size())));
     QByteArray Bytes = File.read(MaxFormFileSize + 1);
     if (File.error() != QFileDevice::NoError)
         throw EReadError(QStringLiteral("Cannot read file \"%1\": %2").arg(FileName, File.errorString()));

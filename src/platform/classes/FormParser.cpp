@@ -73,7 +73,7 @@ private:
 
     [[noreturn]] void Fail(const TFormPosition& Where, const QString& Message) const
     {
-        throw EReadError(QStringLiteral("%1:%2:%3: %4").arg(FFileName).arg(Where.Line).arg(Where.Column).arg(Message));
+        throw EReadError(QStringLiteral("%1:%2:%3: %4").arg(FFileName, QString::number(Where.Line), QString::number(Where.Column), Message));
     }
 
     void SkipSpace()

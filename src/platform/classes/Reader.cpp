@@ -33,7 +33,7 @@ TReader::~TReader() = default;
 
 QString TReader::Location(const TFormPosition& Where) const
 {
-    return QStringLiteral("%1:%2:%3: ").arg(FFileName).arg(Where.Line).arg(Where.Column);
+    return QStringLiteral("%1:%2:%3: ").arg(FFileName, QString::number(Where.Line), QString::number(Where.Column));
 }
 
 void TReader::Error(const TFormPosition& Where, const QString& Message) const
@@ -258,7 +258,7 @@ int TReader::ReadInteger()
 {
     const TFormValue& Value = TakeValue(fvInteger);
     if (Value.Integer < std::numeric_limits<int>::min() || Value.Integer > std::numeric_limits<int>::max())
-        Error(Value.Position, QStringLiteral("%1: %2 is too large").arg(FPropName).arg(Value.Integer));
+        Error(Value.Position, QStringLiteral("%1: %2 is too large").arg(FPropName, QString::number(Value.Integer)));
     return int(Value.Integer);
 }
 

@@ -260,9 +260,7 @@ qint64 TFileStream::Read(void* Buffer, qint64 Count)
     const qint64 Done = FFile->read(static_cast<char*>(Buffer), Count);
     if (Done < 0)
         throw EReadError(QStringLiteral("Cannot read file \"%1\" at position %2: %3")
-                             .arg(FileName())
-                             .arg(FFile->pos())
-                             .arg(FFile->errorString()));
+                             .arg(FileName(), QString::number(FFile->pos()), FFile->errorString()));
     return Done;
 }
 
@@ -273,9 +271,7 @@ qint64 TFileStream::Write(const void* Buffer, qint64 Count)
     const qint64 Done = FFile->write(static_cast<const char*>(Buffer), Count);
     if (Done < 0)
         throw EWriteError(QStringLiteral("Cannot write file \"%1\" at position %2: %3")
-                              .arg(FileName())
-                              .arg(Start)
-                              .arg(FFile->errorString()));
+                              .arg(FileName(), QString::number(Start), FFile->errorString()));
     return Done;
 }
 
@@ -284,9 +280,7 @@ qint64 TFileStream::Seek(qint64 Offset, TSeekOrigin Origin)
     const qint64 Target = SeekTarget(Offset, Origin, FFile->pos(), FFile->size());
     if (!FFile->seek(Target))
         throw EStreamError(QStringLiteral("Cannot seek file \"%1\" to position %2: %3")
-                               .arg(FileName())
-                               .arg(Target)
-                               .arg(FFile->errorString()));
+                               .arg(FileName(), QString::number(Target), FFile->errorString()));
     return Target;
 }
 
@@ -305,9 +299,7 @@ void TFileStream::SetSize(qint64 NewSize)
     CheckCount(NewSize, "resize");
     if (!FFile->resize(NewSize))
         throw EStreamError(QStringLiteral("Cannot set the size of file \"%1\" to %2: %3")
-                               .arg(FileName())
-                               .arg(NewSize)
-                               .arg(FFile->errorString()));
+                               .arg(FileName(), QString::number(NewSize), FFile->errorString()));
 }
 
 QString TFileStream::FileName() const

@@ -231,9 +231,7 @@ int TDataSet::RecordCount()
 void TDataSet::FieldIndexError(int Index) const
 {
     throw EListError(QStringLiteral("%1: Field index out of range (%2 of %3)")
-                         .arg(DisplayName())
-                         .arg(Index)
-                         .arg(FieldCount()));
+                         .arg(DisplayName(), QString::number(Index), QString::number(FieldCount())));
 }
 
 TField* TDataSet::FindField(const QString& FieldName) const

@@ -117,9 +117,8 @@ void TMemDataSet::AppendRecord(const QVariantList& Values)
     CheckClosed("append a record");
     if (Values.size() > FColumns.Count())
         throw EDatabaseError(QStringLiteral("%1: %2 values for %3 fields")
-                                 .arg(DisplayName())
-                                 .arg(Values.size())
-                                 .arg(FColumns.Count()));
+                                 .arg(DisplayName(), QString::number(Values.size()),
+                                      QString::number(FColumns.Count())));
     TRecord record(size_t(FColumns.Count()));
     for (int i = 0; i < Values.size(); ++i)
         record[size_t(i)] = FromVariant(Values[i], FColumns.Items(i));
@@ -171,9 +170,7 @@ void TMemDataSet::SetColumns(const QStringList& Value)
             throw EDatabaseError(QStringLiteral("%1: column %2 '%3' is not of the form "
                                                 "Name:Type or Name:Type:Size with a field type "
                                                 "such as ftInteger")
-                                     .arg(DisplayName())
-                                     .arg(i + 1)
-                                     .arg(Value[i]));
+                                     .arg(DisplayName(), QString::number(i + 1), Value[i]));
         columns.Add(parts[0].trimmed(), type, size);
     }
     FColumns = columns;
@@ -295,9 +292,7 @@ TMemDataSet::TValue TMemDataSet::FromVariant(const QVariant& Value, const TField
         if (Value.typeId() == QMetaType::ULongLong
             && Value.toULongLong() > qulonglong(std::numeric_limits<qint64>::max()))
             throw ERangeError(QStringLiteral("%1: value %2 for field '%3' is beyond 64 bits")
-                                  .arg(DisplayName())
-                                  .arg(Value.toULongLong())
-                                  .arg(Def.Name()));
+                                  .arg(DisplayName(), QString::number(Value.toULongLong()), Def.Name()));
         return qint64(Value.toLongLong());
     case fsFloat:
         if (FieldKindOf(Def.DataType()) == fkTemporal)
@@ -365,15 +360,11 @@ TMemDataSet::TRecord TMemDataSet::ParseRow(const QString& Line, int Row) const
     if (!SplitRow(Line, values, quoted))
         throw EDatabaseError(QStringLiteral("%1: row %2 has a quote that is not closed "
                                             "or text after a closing quote: %3")
-                                 .arg(DisplayName())
-                                 .arg(Row)
-                                 .arg(Line));
+                                 .arg(DisplayName(), QString::number(Row), Line));
     if (values.size() > FColumns.Count())
         throw EDatabaseError(QStringLiteral("%1: row %2 has %3 values for %4 columns")
-                                 .arg(DisplayName())
-                                 .arg(Row)
-                                 .arg(values.size())
-                                 .arg(FColumns.Count()));
+                                 .arg(DisplayName(), QString::number(Row), QString::number(values.size()),
+                                      QString::number(FColumns.Count())));
     TRecord record(size_t(FColumns.Count()));
     for (int i = 0; i < values.size(); ++i) {
         try {

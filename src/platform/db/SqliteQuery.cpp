@@ -463,8 +463,7 @@ void TSqliteQuery::BindParams(sqlite3_stmt* Stmt) const
         const char* rawName = sqlite3_bind_parameter_name(Stmt, i);
         if (!rawName)
             throw EDatabaseError(QStringLiteral("%1: parameter %2 has no name; write :NAME")
-                                     .arg(DisplayName())
-                                     .arg(i));
+                                     .arg(DisplayName(), QString::number(i)));
         if (BindValue(Stmt, i, ParamValue(QString::fromUtf8(rawName + 1))) != SQLITE_OK)
             RaiseSqliteError(QStringLiteral("binding parameter %1 failed")
                                  .arg(QString::fromUtf8(rawName)));

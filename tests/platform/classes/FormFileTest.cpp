@@ -42,12 +42,13 @@ protected:
     }
 
     /// Reads `Text` into a fresh form and answers the error message ("" on success).
-    QString LoadError(const QByteArray& Text, const TReadOptions& Options = {})
+    QString LoadError(const QByteArray& Text, const TReadOptions& Options = {},
+                      const QString& FileName = QStringLiteral("test.kfm"))
     {
         TForm F;
         RegisterHandlers(F);
         try {
-            ReadComponentBytes(Text, QStringLiteral("test.kfm"), F, Options);
+            ReadComponentBytes(Text, FileName, F, Options);
         } catch (const EReadError& E) {
             EXPECT_EQ(F.ComponentCount(), 0) << "a failed load keeps components";
             return E.Message();
@@ -343,6 +344,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "test.kfm:3:18: Names: expected a string but found an integer"},
         TErrorCase{"object F: TForm\n  object S: TScrollBox\n    object B: TTestPicky\n    end\n  end\nend\n",
                    "test.kfm:3:5: Operation aborted"}));
+
+// A file name is text from outside: its '%' signs must reach the message as they are.
+TEST_F(FormFileTest, ErrorsQuoteAFileNameWithPercentSignsAsItIs)
+{
+    const QString Name = QStringLiteral("bad%1x%2.kfm");
+    EXPECT_EQ(LoadError("object F: TForm\n  Tag 5\nend\n", {}, Name),
+              "bad%1x%2.kfm:2:7: Expected '=' but found a number");
+    EXPECT_EQ(LoadError("object F: TForm\n  object A: TTestItem\n    Colour = clRed\n  end\nend\n", {}, Name),
+              "bad%1x%2.kfm:3:5: TTestItem has no property Colour");
+    EXPECT_EQ(LoadError("object F: TForm\n  object A: TTestItem\n    Version = 9999999999\n  end\nend\n", {}, Name),
+              "bad%1x%2.kfm:3:15: Version: 9999999999 is too large");
+}
 
 TEST_F(FormFileTest, DeepNestingIsAnErrorNotACrash)
 {
