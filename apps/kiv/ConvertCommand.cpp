@@ -28,7 +28,7 @@ int ConvertCommand(const QStringList& Args)
     LoadPageFile(File, Input);
     if (File.PageCount() == 0)
         throw EReadError(QStringLiteral("The page file \"%1\" holds no pages").arg(Input));
-    CheckOutputFolder(*Output);
+    CheckOutput(*Output, Kind);
     TProgressBar Progress;
     const QStringList Written = ReadingPageFile(
         Input, [&] { return ConvertPages(File, *Output, Kind, Wanted.Within(File.PageCount()), Dpi, Progress); });

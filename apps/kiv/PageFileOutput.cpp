@@ -5,9 +5,9 @@
 
 #include "output/ZelConvert.h"
 #include "output/ZelFile.h"
+#include "platform/classes/Streams.h"
 #include "platform/rtl/Exceptions.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -27,20 +27,11 @@ QStringList ConvertToPng(TZelZelFile& File, const QString& FileName, TPageRange 
                          TProgressBar& Progress)
 {
     const int Total = Range.Last - Range.First + 1;
-    QStringList Written;
-    try {
-        for (int Page = Range.First; Page <= Range.Last; ++Page) {
-            CheckInterrupted();
-            const int Done = Page - Range.First;
-            Progress.Update(ConvertingLabel, Done * 100 / Total, PagesDetail(Done + 1, Total));
-            Written << ZelConvertToPng(File, FileName, Dpi, Page, Page);
-        }
-    } catch (...) {
-        for (const QString& Name : Written)
-            QFile::remove(Name);
-        throw;
-    }
-    return Written;
+    return ZelConvertToPng(File, FileName, Dpi, Range.First, Range.Last, [&](int Page) {
+        CheckInterrupted();
+        const int Done = Page - Range.First;
+        Progress.Update(ConvertingLabel, Done * 100 / Total, PagesDetail(Done + 1, Total));
+    });
 }
 
 } // namespace
@@ -91,6 +82,13 @@ void CheckOutputFolder(const QString& FileName)
     if (!Folder.isWritable())
         throw EFCreateError(QStringLiteral("Cannot create \"%1\": the folder \"%2\" is not writable")
                                 .arg(FileName, Folder.filePath()));
+}
+
+void CheckOutput(const QString& FileName, TOutputKind Kind)
+{
+    CheckOutputFolder(FileName);
+    if (Kind != TOutputKind::Png)
+        TAtomicFileStream::CheckTarget(FileName);
 }
 
 QStringList ConvertPages(TZelZelFile& File, const QString& FileName, TOutputKind Kind, TPageRange Range,

@@ -54,12 +54,16 @@ TOutputKind OutputKindOf(const QString& FileName);
 /// Raises kiv::EFCreateError when FileName cannot be written because its folder is
 /// missing or read-only, so that a command fails before its work rather than after.
 void CheckOutputFolder(const QString& FileName);
+/// CheckOutputFolder, and for the kinds written to FileName itself (all but the
+/// numbered images) kiv::EFCreateError when FileName leads to a file that cannot be
+/// replaced: a folder, device, pipe or socket, or a read-only file.
+void CheckOutput(const QString& FileName, TOutputKind Kind);
 
 /// Writes the pages Range (already within the file) of File as one PDF document
 /// (Kind Pdf) or as one PNG image per page at Dpi (Kind Png, "OUT-1.png" ...),
 /// showing the pages done on Progress, and answers the names of the files written.
-/// Every file appears only when complete; when a page fails, the images already
-/// written are removed again and the error propagates.
+/// Every file appears only when complete, the images only when all are; when a page
+/// fails, no file is changed and the error propagates.
 QStringList ConvertPages(TZelZelFile& File, const QString& FileName, TOutputKind Kind, TPageRange Range,
                          int Dpi, TProgressBar& Progress);
 

@@ -214,7 +214,7 @@ QStringList RunToOutput(TKivReport& Report, TKivPage& Page, const QString& Outpu
 {
     const TOutputKind Kind = OutputKindOf(Output);
     CheckOutputFitsPage(Kind, Page, Output);
-    CheckOutputFolder(Output);
+    CheckOutput(Output, Kind);
     std::unique_ptr<TZelZelFile> Captured;
     RunReport(Report, Page, [&](TRunSettings& Settings) { Settings.RedirectTo(Kind, Output, Captured); });
     if (Kind == TOutputKind::Rtf)

@@ -11,12 +11,13 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace kiv {
 
@@ -173,6 +174,25 @@ std::vector<QByteArray> PlayPdfParts(TZelZelFile& ZelFile, int FirstPage, int La
     return Documents;
 }
 
+// Page as a PNG file complete under a temporary name beside FileName; Commit puts it in
+// place. The image is encoded in memory, so that a failed write is the file's error
+// with the system's reason, not the encoder's.
+std::unique_ptr<TAtomicFileStream> WritePageImage(TZelZelFile& ZelFile, int Page, int Resolution,
+                                                  const QString& FileName)
+{
+    const QImage Image = ZelPageToImage(ZelFile, Page, Resolution);
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    if (!Image.save(&Buffer, "PNG"))
+        throw EWriteError(QStringLiteral("Cannot encode page %1 as a PNG image for \"%2\"")
+                              .arg(QString::number(Page), FileName));
+    auto File = std::make_unique<TAtomicFileStream>(FileName);
+    File->WriteBytes(Png);
+    File->Finish();
+    return File;
+}
+
 } // namespace
 
 QSizeF ZelPageSheet(const TZelPrinterSetup& Settings)
@@ -202,25 +222,25 @@ QImage ZelPageToImage(TZelZelFile& ZelFile, int Page, int Resolution)
 
 void ZelSavePageImage(TZelZelFile& ZelFile, int Page, int Resolution, const QString& FileName)
 {
-    const QImage Image = ZelPageToImage(ZelFile, Page, Resolution);
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create the image file \"%1\": %2").arg(FileName, File.errorString()));
-    if (!Image.save(&File, "PNG") || !File.commit())
-        throw EWriteError(QStringLiteral("Cannot write the image file \"%1\": %2").arg(FileName, File.errorString()));
+    WritePageImage(ZelFile, Page, Resolution, FileName)->Commit();
 }
 
 QStringList ZelConvertToPng(TZelZelFile& ZelFile, const QString& FileName, int Resolution, int FirstPage,
-                            int LastPage)
+                            int LastPage, const std::function<void(int Page)>& OnPage)
 {
     CheckPages(ZelFile, FirstPage, LastPage);
-    QStringList Written;
+    QStringList Names;
+    std::vector<std::unique_ptr<TAtomicFileStream>> Files;
     for (int Page = FirstPage; Page <= LastPage; ++Page) {
-        const QString Name = NumberedName(FileName, Page);
-        ZelSavePageImage(ZelFile, Page, Resolution, Name);
-        Written << Name;
+        if (OnPage)
+            OnPage(Page);
+        Names << NumberedName(FileName, Page);
+        Files.push_back(WritePageImage(ZelFile, Page, Resolution, Names.back()));
     }
-    return Written;
+    // The images of an earlier conversion are replaced only once every page is written.
+    for (const auto& File : Files)
+        File->Commit();
+    return Names;
 }
 
 void ZelConvertToPdf(TZelZelFile& ZelFile, const QString& FileName, int FirstPage, int LastPage, int Resolution,
@@ -233,12 +253,9 @@ void ZelConvertToPdf(TZelZelFile& ZelFile, const QString& FileName, int FirstPag
         PlayToPdf(ZelFile, DC, FirstPage, LastPage, FileName, Stop);
         return;
     }
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create the PDF file \"%1\": %2").arg(FileName, File.errorString()));
-    const QByteArray Document = JoinPdfParts(PlayPdfParts(ZelFile, FirstPage, LastPage, Resolution, Parts, FileName, Stop));
-    if (File.write(Document) != Document.size() || !File.commit())
-        throw EWriteError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(FileName, File.errorString()));
+    TAtomicFileStream File(FileName);
+    File.WriteBytes(JoinPdfParts(PlayPdfParts(ZelFile, FirstPage, LastPage, Resolution, Parts, FileName, Stop)));
+    File.Commit();
 }
 
 } // namespace kiv

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kiv {
 
 class TZelPrinterSetup;
@@ -23,14 +25,17 @@ QSizeF ZelPageSheet(const TZelPrinterSetup& Settings);
 QImage ZelPageToImage(TZelZelFile& ZelFile, int Page, int Resolution);
 
 /// Writes one page as a PNG file. The file is written under a temporary name in its
-/// folder and renamed when complete; EFCreateError or EWriteError tell what failed.
+/// folder and renamed when complete; EFCreateError or EWriteError tell what failed,
+/// naming the file and the system's reason.
 void ZelSavePageImage(TZelZelFile& ZelFile, int Page, int Resolution, const QString& FileName);
 
 /// Writes the pages FirstPage .. LastPage as PNG files named after FileName with the
 /// page number before the extension ("report.png" gives "report-1.png" ...), and
-/// answers their names.
+/// answers their names. The files replace those of the same names only when every page
+/// is written: on an error none is changed. OnPage, when given, is called before each
+/// page is drawn.
 QStringList ZelConvertToPng(TZelZelFile& ZelFile, const QString& FileName, int Resolution, int FirstPage,
-                            int LastPage);
+                            int LastPage, const std::function<void(int Page)>& OnPage = {});
 
 /// The resolution at which ZelConvertToPdf draws unless told otherwise.
 constexpr int ZelPdfResolution = 600;

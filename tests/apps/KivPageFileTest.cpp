@@ -27,35 +27,55 @@ struct TSheet {
 // Letter portrait, A4 landscape and A4 portrait, at 96 pixels per inch.
 const TSheet Sheets[] = {{1, false, 8.5, 11}, {9, true, 11.69, 8.27}, {9, false, 8.27, 11.69}};
 
+// Pages sheets, the sheets of Sheets in turn, each with the text "Sheet<n>Text".
+void SavePageFile(const QString& FileName, int Pages)
+{
+    TZelZelFile File;
+    File.SetPixelsPerInchX(96);
+    File.SetPixelsPerInchY(96);
+    File.SetDescription(QStringLiteral("Three sheets"));
+    for (int Page = 1; Page <= Pages; ++Page) {
+        const TSheet& Sheet = Sheets[(Page - 1) % std::size(Sheets)];
+        TZelPrinterSetup& Settings = File.ZelPrinterSetup();
+        Settings.SetPaperSize(Sheet.Paper);
+        Settings.SetOrientation(Sheet.Landscape ? 2 : 1);
+        Settings.SetWidth(Sheet.Width);
+        Settings.SetLength(Sheet.Height);
+        if (Page == 1)
+            File.BeginDoc();
+        else
+            File.NewPage();
+        TZelLogFont Font;
+        Font.Size = 12;
+        Font.Weight = 400;
+        Font.SetFaceName(QStringLiteral("Liberation Sans"));
+        File.SetLogFont(Font);
+        File.Textout(96, 96, QStringLiteral("Sheet%1Text").arg(Page));
+    }
+    File.EndDoc();
+    File.SaveToFile(FileName);
+}
+
+QByteArray FileBytes(const QString& Name)
+{
+    QFile File(Name);
+    EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Name.toStdString();
+    return File.readAll();
+}
+
+void WriteFile(const QString& Name, const QByteArray& Bytes)
+{
+    QFile File(Name);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate)) << Name.toStdString();
+    ASSERT_EQ(File.write(Bytes), Bytes.size());
+}
+
 class KivPageFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        TZelZelFile File;
-        File.SetPixelsPerInchX(96);
-        File.SetPixelsPerInchY(96);
-        File.SetDescription(QStringLiteral("Three sheets"));
-        for (int Page = 1; Page <= 3; ++Page) {
-            const TSheet& Sheet = Sheets[Page - 1];
-            TZelPrinterSetup& Settings = File.ZelPrinterSetup();
-            Settings.SetPaperSize(Sheet.Paper);
-            Settings.SetOrientation(Sheet.Landscape ? 2 : 1);
-            Settings.SetWidth(Sheet.Width);
-            Settings.SetLength(Sheet.Height);
-            if (Page == 1)
-                File.BeginDoc();
-            else
-                File.NewPage();
-            TZelLogFont Font;
-            Font.Size = 12;
-            Font.Weight = 400;
-            Font.SetFaceName(QStringLiteral("Liberation Sans"));
-            File.SetLogFont(Font);
-            File.Textout(96, 96, QStringLiteral("Sheet%1Text").arg(Page));
-        }
-        File.EndDoc();
-        File.SaveToFile(Path("doc.zel"));
+        SavePageFile(Path("doc.zel"), 3);
     }
 
     QString Path(const char* Name) const { return Dir.filePath(QString::fromLatin1(Name)); }
@@ -189,6 +209,68 @@ TEST_F(KivPageFile, AnErrorInsideAPageNamesTheFileAndThePage)
         EXPECT_EQ(Result.Err.count('\n'), 1) << Result.Err.toStdString();
     }
     EXPECT_EQ(Files(), Before);
+}
+
+// Under a file size limit a conversion fails as on a full disk: one line naming the
+// file and the system's reason, and the files of an earlier conversion as they were.
+TEST_F(KivPageFile, ConversionOnAFullDiskSaysWhyAndKeepsTheEarlierFiles)
+{
+    SavePageFile(Path("long.zel"), 60); // drawn in parts on several threads
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("out"));
+    const struct {
+        QStringList Args;
+        QStringList Earlier; // in out/, the first is the one that fails
+    } Cases[] = {
+        {{"convert", Path("doc.zel"), "-o", Path("out/c.pdf")}, {"c.pdf"}},
+        {{"convert", Path("long.zel"), "-o", Path("out/c.pdf")}, {"c.pdf"}},
+        {{"convert", Path("doc.zel"), "-o", Path("out/c.png")}, {"c-1.png", "c-2.png"}},
+    };
+    const QByteArray Earlier("an earlier conversion");
+    for (const auto& Case : Cases) {
+        const std::string Call = Case.Args.join(' ').toStdString();
+        QDir Out(Path("out"));
+        for (const QString& Name : Out.entryList(QDir::Files))
+            Out.remove(Name);
+        for (const QString& Name : Case.Earlier)
+            WriteFile(Out.filePath(Name), Earlier);
+        const TProcessResult Result = RunKivWithFileSizeLimit(Case.Args, 1024);
+        EXPECT_EQ(Result.ExitCode, 1) << Call;
+        EXPECT_EQ(Result.Err.toStdString(), QStringLiteral("kiv: Cannot write file \"%1\": File too large\n")
+                                                .arg(Out.filePath(Case.Earlier.front()))
+                                                .toStdString())
+            << Call;
+        EXPECT_TRUE(Result.Out.isEmpty()) << Call;
+        EXPECT_EQ(Out.entryList(QDir::Files, QDir::Name), Case.Earlier) << Call;
+        for (const QString& Name : Case.Earlier)
+            EXPECT_EQ(FileBytes(Out.filePath(Name)), Earlier) << Call << ' ' << Name.toStdString();
+    }
+}
+
+// Page 2 cannot be played: its text's length runs past the end of the file.
+TEST_F(KivPageFile, FailedPngConversionLeavesTheEarlierImagesAsTheyWere)
+{
+    QByteArray Bytes = FileBytes(Path("doc.zel"));
+    const QString Marker = QStringLiteral("Sheet2Text");
+    const qsizetype At = Bytes.indexOf(QByteArray(reinterpret_cast<const char*>(Marker.utf16()), Marker.size() * 2));
+    ASSERT_GE(At, 4);
+    Bytes.replace(At - 4, 4, QByteArray("\xff\xff\xff\x7f", 4));
+    WriteFile(Path("bad.zel"), Bytes);
+    const QByteArray Earlier("an earlier image");
+    for (const char* Name : {"c-1.png", "c-2.png", "c-3.png"})
+        WriteFile(Path(Name), Earlier);
+
+    const TProcessResult Result = RunKiv({"convert", Path("bad.zel"), "-o", Path("c.png")});
+    EXPECT_EQ(Result.ExitCode, 1);
+    EXPECT_TRUE(Result.Err.startsWith("kiv: ")) << Result.Err.toStdString();
+    EXPECT_EQ(Files(), (QStringList{"bad.zel", "c-1.png", "c-2.png", "c-3.png", "doc.zel"}));
+    for (const char* Name : {"c-1.png", "c-2.png", "c-3.png"})
+        EXPECT_EQ(FileBytes(Path(Name)), Earlier) << Name;
+
+    // When every page is written, all of them are replaced.
+    const TProcessResult Good = RunKiv({"convert", Path("doc.zel"), "-o", Path("c.png"), "--dpi", "20"});
+    ASSERT_EQ(Good.ExitCode, 0) << Good.Err.toStdString();
+    for (const char* Name : {"c-1.png", "c-2.png", "c-3.png"})
+        EXPECT_FALSE(QImage(Path(Name)).isNull()) << Name;
 }
 
 TEST(KivCommandLine, HelpAndVersionGoToStdout)

@@ -10,9 +10,11 @@
 #include <csignal>
 
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 namespace kiv::testing {
@@ -21,11 +23,14 @@ namespace {
 
 constexpr int TimeoutMs = 120000;
 
-TProcessResult Run(const QString& Program, const QStringList& Arguments, const QString& WorkingDirectory)
+TProcessResult Run(const QString& Program, const QStringList& Arguments, const QString& WorkingDirectory,
+                   const std::function<void()>& InChild = {})
 {
     QProcess Process;
     if (!WorkingDirectory.isEmpty())
         Process.setWorkingDirectory(WorkingDirectory);
+    if (InChild)
+        Process.setChildProcessModifier(InChild);
     Process.start(Program, Arguments);
     TProcessResult Result;
     if (!Process.waitForFinished(TimeoutMs)) {
@@ -45,6 +50,18 @@ TProcessResult Run(const QString& Program, const QStringList& Arguments, const Q
 TProcessResult RunKiv(const QStringList& Arguments, const QString& WorkingDirectory)
 {
     return Run(QStringLiteral(KIV_EXECUTABLE), Arguments, WorkingDirectory);
+}
+
+TProcessResult RunKivWithFileSizeLimit(const QStringList& Arguments, qint64 Bytes)
+{
+    return Run(QStringLiteral(KIV_EXECUTABLE), Arguments, {}, [Bytes] {
+        // Ignored, SIGXFSZ leaves the failed write to report EFBIG.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit Limit{};
+        getrlimit(RLIMIT_FSIZE, &Limit);
+        Limit.rlim_cur = rlim_t(Bytes);
+        setrlimit(RLIMIT_FSIZE, &Limit);
+    });
 }
 
 TProcessResult RunTool(const QString& Program, const QStringList& Arguments, const QString& WorkingDirectory)

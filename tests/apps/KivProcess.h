@@ -17,6 +17,9 @@ struct TProcessResult {
 /// Runs kiv with Arguments in WorkingDirectory (the current one when empty), stdout
 /// and stderr on pipes.
 TProcessResult RunKiv(const QStringList& Arguments, const QString& WorkingDirectory = {});
+/// Runs kiv as RunKiv does, in a process that may write files of at most Bytes bytes:
+/// a write beyond fails as on a full disk, with "File too large".
+TProcessResult RunKivWithFileSizeLimit(const QStringList& Arguments, qint64 Bytes);
 /// Runs kiv with a terminal as stdin, stdout and stderr, and answers all it wrote
 /// there, control sequences included, in Out.
 TProcessResult RunKivOnTerminal(const QStringList& Arguments);

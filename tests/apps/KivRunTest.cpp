@@ -6,10 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -398,6 +402,74 @@ TEST(SampleDatabase, OptionsAreUsageAndNeverFileNames)
     // "--" lets a name that starts with '-' through.
     EXPECT_EQ(RunTool(QStringLiteral(KIV_SAMPLE_DB_EXECUTABLE), {"--", "-odd.sqlite", "5"}, Dir.path()).ExitCode, 0);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"-odd.sqlite"});
+}
+
+// Under a file size limit every kind of output fails as on a full disk: one line naming
+// the file and the system's reason, exit 1, and the earlier output as it was.
+TEST_F(KivRun, OutputOnAFullDiskSaysWhyAndKeepsTheEarlierOutput)
+{
+    QDir Small(Path("small"));
+    ASSERT_TRUE(Small.mkpath("forms") && Small.mkpath("data"));
+    // Over a database of 100 orders the page file stays in memory while it is recorded.
+    const auto SmallForm = [&Small](const char* Name) {
+        return Small.filePath(QStringLiteral("forms/%1.kfm").arg(QLatin1String(Name)));
+    };
+    for (const char* Name : {"orders-list", "customers-rtf"})
+        ASSERT_TRUE(QFile::copy(Form(Name), SmallForm(Name)));
+    ASSERT_TRUE(MakeSampleDatabase(Small.filePath("data/sample.sqlite"), 100));
+    const struct {
+        const char* Form;
+        const char* Output;
+        const char* Failing; // the file whose write fails
+    } Cases[] = {
+        {"orders-list", "out.pdf", "out.pdf"},
+        {"orders-list", "out.zel", "out.zel"},
+        {"orders-list", "out.png", "out-1.png"},
+        {"customers-rtf", "out.rtf", "out.rtf"},
+    };
+    const QByteArray Earlier("earlier output");
+    for (const auto& Case : Cases) {
+        QFile File(Out(QLatin1String(Case.Failing)));
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        File.write(Earlier);
+        File.close();
+        const TProcessResult Result =
+            RunKivWithFileSizeLimit({"run", SmallForm(Case.Form), "-o", Out(QLatin1String(Case.Output))}, 1024);
+        EXPECT_EQ(Result.ExitCode, 1) << Case.Output;
+        EXPECT_EQ(Result.Err.toStdString(), QStringLiteral("kiv: Cannot write file \"%1\": File too large\n")
+                                                .arg(Out(QLatin1String(Case.Failing)))
+                                                .toStdString());
+        EXPECT_TRUE(Result.Out.isEmpty()) << Case.Output;
+        EXPECT_EQ(OutFiles(), QStringList{QLatin1String(Case.Failing)});
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        EXPECT_EQ(File.readAll(), Earlier) << Case.Output;
+        File.close();
+        File.remove();
+    }
+}
+
+// Output through a link to a device node (or, for a user who cannot make one, a pipe)
+// is refused before anything is written; the node and the link stay.
+TEST_F(KivRun, OutputToADeviceThroughALinkIsRefused)
+{
+    const QString Node = Out("node");
+    const QByteArray NodePath = QFile::encodeName(Node);
+    // A node of the null device's numbers made here, never one of the system's.
+    const bool Device = geteuid() == 0 && ::mknod(NodePath.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    ASSERT_TRUE(Device || ::mkfifo(NodePath.constData(), 0600) == 0);
+    ASSERT_TRUE(QFile::link(Node, Out("dev.zel")));
+
+    const TProcessResult Result = KivRunCommand({Form("orders-list"), "-o", Out("dev.zel")});
+    EXPECT_EQ(Result.ExitCode, 1);
+    const QString Refusal = QStringLiteral("kiv: Cannot create file \"%1\": it is a %2, not a regular file\n");
+    EXPECT_EQ(Result.Err.toStdString(),
+              Refusal.arg(Out("dev.zel"), Device ? "character device" : "pipe").toStdString());
+    struct stat Status {};
+    ASSERT_EQ(::lstat(NodePath.constData(), &Status), 0);
+    EXPECT_EQ(Status.st_mode & S_IFMT, mode_t(Device ? S_IFCHR : S_IFIFO));
+    EXPECT_TRUE(QFileInfo(Out("dev.zel")).isSymLink());
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"dev.zel", "node"}));
 }
 
 TEST_F(KivRun, ProgressIsShownWhileAReportGeneratesOnATerminal)

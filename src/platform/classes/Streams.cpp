@@ -3,12 +3,19 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kiv {
 
@@ -267,11 +274,20 @@ qint64 TFileStream::Read(void* Buffer, qint64 Count)
 qint64 TFileStream::Write(const void* Buffer, qint64 Count)
 {
     CheckCount(Count, "write");
+    // A short write is repeated for the rest: the file system then tells why it took
+    // no more (a full disk, the file size limit), which a count alone would not.
     const qint64 Start = FFile->pos();
-    const qint64 Done = FFile->write(static_cast<const char*>(Buffer), Count);
-    if (Done < 0)
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\" at position %2: %3")
-                              .arg(FileName(), QString::number(Start), FFile->errorString()));
+    const char* Data = static_cast<const char*>(Buffer);
+    qint64 Done = 0;
+    while (Done < Count) {
+        const qint64 Part = FFile->write(Data + Done, Count - Done);
+        if (Part < 0)
+            throw EWriteError(QStringLiteral("Cannot write file \"%1\" at position %2: %3")
+                                  .arg(FileName(), QString::number(Start + Done), FFile->errorString()));
+        if (Part == 0)
+            break;
+        Done += Part;
+    }
     return Done;
 }
 
@@ -311,26 +327,126 @@ QString TFileStream::FileName() const
 
 namespace {
 
-std::unique_ptr<QFileDevice> OpenSaveFile(const QString& FileName)
+// The system's own text for an errno value ("No space left on device").
+QString SystemReason(int Error)
 {
-    auto File = std::make_unique<QSaveFile>(FileName);
-    // Never fall back to writing the target in place: a failed write must leave it.
-    File->setDirectWriteFallback(false);
-    if (!File->open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2")
-                                .arg(FileName, File->errorString()));
-    return File;
+    return QString::fromLocal8Bit(std::strerror(Error));
+}
+
+[[noreturn]] void RaiseCreateError(const QString& FileName, const QString& Reason)
+{
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FileName, Reason));
+}
+
+// FileName with the symbolic links it names followed to the file they lead to, which
+// need not exist yet. The links stay as they are when that file is replaced.
+QString FollowLinks(const QString& FileName)
+{
+    constexpr int MaxLinks = 40; // as many as the kernel follows
+    QFileInfo Info(FileName);
+    for (int Links = 0; Info.isSymLink(); ++Links) {
+        if (Links == MaxLinks)
+            RaiseCreateError(FileName, SystemReason(ELOOP));
+        Info.setFile(Info.symLinkTarget());
+    }
+    return Info.filePath();
+}
+
+// What a file that is not a regular one is, for the message that refuses it.
+QString NodeKind(mode_t Mode)
+{
+    if (S_ISDIR(Mode))
+        return QStringLiteral("a folder");
+    if (S_ISCHR(Mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(Mode))
+        return QStringLiteral("a block device");
+    if (S_ISFIFO(Mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(Mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
+}
+
+// A new file beside Path named Path + "." + six random letters or digits, created with
+// the permissions new files get (0666 less the umask).
+int CreateTemporaryFile(const QByteArray& Path, QByteArray& TempPath)
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int Attempts = 100;
+    for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
+        TempPath = Path + '.';
+        for (int I = 0; I < 6; ++I)
+            TempPath += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters) - 1)];
+        const int Handle = ::open(TempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (Handle >= 0 || errno != EEXIST)
+            return Handle;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+constexpr qsizetype WriteBufferSize = 1 << 16;
+
+// The file that FileName leads to and its status when it exists. Raises EFCreateError
+// when it is there but cannot be replaced.
+struct TTarget {
+    QByteArray Path;
+    std::optional<mode_t> Mode;
+};
+
+TTarget CheckedTarget(const QString& FileName)
+{
+    if (FileName.isEmpty())
+        RaiseCreateError(FileName, QStringLiteral("no file name given"));
+    TTarget Target{QFile::encodeName(FollowLinks(FileName)), std::nullopt};
+    struct stat Existing {};
+    if (::stat(Target.Path.constData(), &Existing) != 0) {
+        if (errno != ENOENT)
+            RaiseCreateError(FileName, SystemReason(errno));
+        return Target;
+    }
+    // Renaming over a device, pipe or socket would replace the node with a plain file,
+    // and writing into it could not be undone when the write fails: both are refused.
+    if (!S_ISREG(Existing.st_mode))
+        RaiseCreateError(FileName, QStringLiteral("it is %1, not a regular file").arg(NodeKind(Existing.st_mode)));
+    // A file its owner made read-only is not replaced behind its back.
+    if (::access(Target.Path.constData(), W_OK) != 0)
+        RaiseCreateError(FileName, SystemReason(errno));
+    Target.Mode = Existing.st_mode;
+    return Target;
 }
 
 } // namespace
 
-TAtomicFileStream::TAtomicFileStream(const QString& FileName)
-    : TFileStream(OpenSaveFile(FileName)), FTarget(FileName)
+void TAtomicFileStream::CheckTarget(const QString& FileName)
 {
+    CheckedTarget(FileName);
 }
 
-// QSaveFile removes its temporary file when destroyed uncommitted.
-TAtomicFileStream::~TAtomicFileStream() = default;
+TAtomicFileStream::TAtomicFileStream(const QString& FileName) : FTarget(FileName)
+{
+    const TTarget Target = CheckedTarget(FileName);
+    FFinalPath = Target.Path;
+    FHandle = CreateTemporaryFile(FFinalPath, FTempPath);
+    if (FHandle < 0)
+        RaiseCreateError(FileName, SystemReason(errno));
+    // The new file keeps the permissions of the one it replaces.
+    if (Target.Mode && ::fchmod(FHandle, *Target.Mode & 07777) != 0) {
+        const int Error = errno;
+        ::close(FHandle);
+        ::unlink(FTempPath.constData());
+        RaiseCreateError(FileName, SystemReason(Error));
+    }
+}
+
+TAtomicFileStream::~TAtomicFileStream()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
+    if (!FCommitted)
+        ::unlink(FTempPath.constData());
+}
 
 qint64 TAtomicFileStream::Read(void*, qint64 Count)
 {
@@ -338,17 +454,94 @@ qint64 TAtomicFileStream::Read(void*, qint64 Count)
     return 0;
 }
 
-QSaveFile& TAtomicFileStream::SaveFile() const
+void TAtomicFileStream::CheckWritable() const
 {
-    return static_cast<QSaveFile&>(File());
+    if (FFailed)
+        throw EWriteError(QStringLiteral("Cannot write file \"%1\": an earlier write to it failed").arg(FTarget));
+    if (FHandle < 0)
+        throw EWriteError(QStringLiteral("Cannot write file \"%1\": it is already complete").arg(FTarget));
+}
+
+void TAtomicFileStream::RaiseSystemError(int Error)
+{
+    FFailed = true;
+    throw EWriteError(QStringLiteral("Cannot write file \"%1\": %2").arg(FTarget, SystemReason(Error)));
+}
+
+qint64 TAtomicFileStream::Write(const void* Buffer, qint64 Count)
+{
+    CheckCount(Count, "write");
+    CheckWritable();
+    if (Count == 0)
+        return 0;
+    if (FBuffer.size() + Count > WriteBufferSize)
+        Flush();
+    if (Count >= WriteBufferSize)
+        WriteAt(static_cast<const char*>(Buffer), Count, FPosition); // large blocks go straight to the file
+    else
+        FBuffer.append(static_cast<const char*>(Buffer), Count);
+    FPosition += Count;
+    FSize = std::max(FSize, FPosition);
+    return Count;
+}
+
+void TAtomicFileStream::Flush()
+{
+    WriteAt(FBuffer.constData(), FBuffer.size(), FPosition - FBuffer.size());
+    FBuffer.resize(0);
+}
+
+// A short write is repeated for the rest, so that a full disk or the file size limit
+// shows as the system's error rather than as a count.
+void TAtomicFileStream::WriteAt(const char* Data, qint64 Count, qint64 Offset)
+{
+    while (Count > 0) {
+        const ssize_t Done = ::pwrite(FHandle, Data, size_t(Count), Offset);
+        if (Done < 0 && errno == EINTR)
+            continue;
+        if (Done <= 0)
+            RaiseSystemError(Done < 0 ? errno : ENOSPC);
+        Data += Done;
+        Offset += Done;
+        Count -= Done;
+    }
+}
+
+qint64 TAtomicFileStream::Seek(qint64 Offset, TSeekOrigin Origin)
+{
+    const qint64 Target = SeekTarget(Offset, Origin, FPosition, FSize);
+    if (Target != FPosition) {
+        CheckWritable();
+        Flush();
+        FPosition = Target;
+    }
+    return Target;
+}
+
+void TAtomicFileStream::Finish()
+{
+    if (!FFailed && FHandle < 0)
+        return; // finished already
+    CheckWritable();
+    Flush();
+    FBuffer.clear(); // a finished file may wait for its rename among many
+    // A file system that reports a lost write only when the data reaches the disk
+    // reports it here or at the close.
+    if (::fdatasync(FHandle) != 0 && errno != EINVAL)
+        RaiseSystemError(errno);
+    // Linux frees the handle also when close is interrupted.
+    if (::close(std::exchange(FHandle, -1)) != 0 && errno != EINTR)
+        RaiseSystemError(errno);
 }
 
 void TAtomicFileStream::Commit()
 {
-    QSaveFile& File = SaveFile();
-    if (!File.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\": %2")
-                              .arg(FTarget, File.errorString()));
+    Finish();
+    if (FCommitted)
+        return;
+    if (::rename(FTempPath.constData(), FFinalPath.constData()) != 0)
+        RaiseSystemError(errno);
+    FCommitted = true;
 }
 
 } // namespace kiv

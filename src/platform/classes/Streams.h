@@ -8,7 +8,6 @@
 #include <memory>
 
 class QFileDevice;
-class QSaveFile;
 
 namespace kiv {
 
@@ -166,22 +165,55 @@ private:
 
 /// Writes a file atomically: the bytes go to a temporary file in the target's folder,
 /// which Commit renames to the target. Destroyed without Commit, the temporary file is
-/// removed and the target is left as it was. Write only.
-class TAtomicFileStream : public TFileStream {
+/// removed and the target is left as it was. A symbolic link stays: the file it leads
+/// to is the one replaced. Write only; writes are buffered, and every error of a write,
+/// of the final flush, sync and close or of the rename raises EWriteError naming the
+/// file and the system's reason.
+class TAtomicFileStream : public TStream {
 public:
-    /// Raises EFCreateError naming the file when the temporary file cannot be made.
+    /// Raises EFCreateError naming the file when the target is not a regular file (a
+    /// folder, device, pipe or socket, reached directly or through links), is not
+    /// writable, or the temporary file cannot be made.
     explicit TAtomicFileStream(const QString& FileName);
     ~TAtomicFileStream() override;
 
+    /// Raises the EFCreateError the constructor would raise for a target that exists
+    /// but cannot be replaced, without making anything: a check before long work.
+    static void CheckTarget(const QString& FileName);
+
     /// Always 0: the stream is write only.
     qint64 Read(void* Buffer, qint64 Count) override;
-    /// Flushes and renames to the target; raises EWriteError naming the file and the
-    /// reason when any write failed or the rename did not happen.
+    /// Writes all Count bytes or raises EWriteError.
+    qint64 Write(const void* Buffer, qint64 Count) override;
+    qint64 Seek(qint64 Offset, TSeekOrigin Origin) override;
+    qint64 Position() const override { return FPosition; }
+    qint64 Size() const override { return FSize; }
+
+    /// Writes out what is buffered, syncs and closes the temporary file, so that only
+    /// the rename is left; no write is taken after it. Commit calls it; called alone it
+    /// lets several files be completed before any of them replaces its target.
+    void Finish();
+    /// Finishes the file and renames it to the target.
     void Commit();
 
+    /// The file name as given.
+    QString FileName() const { return FTarget; }
+
 private:
-    QSaveFile& SaveFile() const;
+    void Flush();
+    void WriteAt(const char* Data, qint64 Count, qint64 Offset);
+    void CheckWritable() const;
+    [[noreturn]] void RaiseSystemError(int Error);
+
     QString FTarget;
+    QByteArray FFinalPath; // the target with links followed, in the file system's encoding
+    QByteArray FTempPath;
+    int FHandle = -1;
+    bool FFailed = false;
+    bool FCommitted = false;
+    QByteArray FBuffer; // bytes of [FPosition - FBuffer.size(), FPosition), not yet written
+    qint64 FPosition = 0;
+    qint64 FSize = 0;
 };
 
 } // namespace kiv

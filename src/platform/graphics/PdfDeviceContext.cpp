@@ -1,8 +1,9 @@
 #include "platform/graphics/PdfDeviceContext.h"
+#include "platform/classes/StreamDevice.h"
+#include "platform/classes/Streams.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <cmath>
 
 namespace kiv {
@@ -73,12 +74,10 @@ bool TPdfDeviceContext::DoStartDoc(const QString& Title)
     if (FWriter)
         return false;
     if (!FTarget) {
-        auto File = std::make_unique<QSaveFile>(FFileName);
-        if (!File->open(QIODevice::WriteOnly))
-            throw EFCreateError(QStringLiteral("Cannot create the PDF file \"%1\": %2").arg(FFileName, File->errorString()));
-        FFile = std::move(File);
+        FFile = std::make_unique<TAtomicFileStream>(FFileName);
+        FFileDevice = std::make_unique<TStreamDevice>(*FFile);
     }
-    FWriter = std::make_unique<QPdfWriter>(FTarget ? FTarget : FFile.get());
+    FWriter = std::make_unique<QPdfWriter>(FTarget ? FTarget : FFileDevice.get());
     FWriter->setResolution(FResolution);
     FWriter->setTitle(Title);
     FWriter->setCreator(QStringLiteral("Kiv Report"));
@@ -132,11 +131,15 @@ bool TPdfDeviceContext::DoEndDoc()
     FWriter.reset();
     if (!FFile)
         return true;
-    const bool Written = FFile->commit();
-    const QString Error = FFile->errorString();
+    try {
+        FFileDevice->CheckWritten();
+        FFile->Commit();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    FFileDevice.reset();
     FFile.reset();
-    if (!Written)
-        throw EWriteError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(FFileName, Error));
     return true;
 }
 
@@ -152,10 +155,8 @@ void TPdfDeviceContext::Discard()
 {
     EndPaint();
     FWriter.reset();
-    if (FFile) {
-        FFile->cancelWriting();
-        FFile.reset();
-    }
+    FFileDevice.reset();
+    FFile.reset(); // removes the unfinished file
     FInPage = false;
 }
 

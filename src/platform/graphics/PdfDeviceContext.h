@@ -8,9 +8,11 @@
 
 class QIODevice;
 class QPdfWriter;
-class QSaveFile;
 
 namespace kiv {
+
+class TAtomicFileStream;
+class TStreamDevice;
 
 /// A device context that writes a PDF file and reports itself as a raster printer at
 /// its resolution. Fonts are embedded, so text stays selectable. The file appears
@@ -37,7 +39,8 @@ protected:
     bool DoStartDoc(const QString& Title) override;
     bool DoStartPage() override;
     bool DoEndPage() override;
-    /// Raises EWriteError when the file cannot be written. A document without a page
+    /// Raises EWriteError naming the file and the reason when any write to it failed or
+    /// it cannot be completed; the file is then not left behind. A document without a page
     /// is not a PDF file: it answers false and writes nothing.
     bool DoEndDoc() override;
     bool DoAbortDoc() override;
@@ -50,7 +53,8 @@ private:
     QIODevice* FTarget = nullptr;   // instead of the file
     int FResolution;
     QPageLayout FLayout;
-    std::unique_ptr<QSaveFile> FFile;
+    std::unique_ptr<TAtomicFileStream> FFile;
+    std::unique_ptr<TStreamDevice> FFileDevice; // the writer's view of FFile
     std::unique_ptr<QPdfWriter> FWriter;
     bool FInPage = false;
     int FPages = 0;

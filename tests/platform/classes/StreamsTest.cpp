@@ -3,8 +3,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace kiv {
 namespace {
@@ -205,6 +217,159 @@ TEST(AtomicFileStreamTest, UnwritableFolderIsACreateError)
     } catch (const EFCreateError& E) {
         EXPECT_TRUE(E.Message().contains(Name)) << E.what();
     }
+}
+
+
+// While it lives, files of this process can grow to Bytes only: a write beyond fails
+// with EFBIG ("File too large"), as one on a full disk fails with ENOSPC.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Bytes) : FOldHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit Limit = FOld;
+        Limit.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &Limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int);
+};
+
+TEST(AtomicFileStreamTest, WritesBeyondTheFileSizeLimitFailWithTheFileAndReasonAndKeepTheOldFile)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("out.zel"));
+    TMemoryStream Old;
+    Old.WriteBytes("old");
+    Old.SaveToFile(Name);
+    // Small writes fail when the buffer is written out, large ones at once.
+    const struct {
+        const char* Case;
+        int Blocks;
+        int BlockSize;
+    } Cases[] = {{"small writes", 100, 100}, {"large writes", 2, 200000}};
+    for (const auto& Case : Cases) {
+        const QByteArray Block(Case.BlockSize, 'x');
+        QString Message;
+        {
+            TFileSizeLimit Limit(4096);
+            try {
+                TAtomicFileStream Stream(Name);
+                for (int I = 0; I < Case.Blocks; ++I)
+                    Stream.WriteBytes(Block);
+                Stream.Commit();
+            } catch (const EWriteError& E) {
+                Message = E.Message();
+            }
+        }
+        EXPECT_EQ(Message, QStringLiteral("Cannot write file \"%1\": File too large").arg(Name)) << Case.Case;
+        EXPECT_EQ(FileBytes(Name), QByteArray("old")) << Case.Case;
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.zel")}) << Case.Case;
+    }
+
+    // A plain file stream tells the reason too, not only how many bytes went through.
+    const QString Plain = Dir.filePath(QStringLiteral("plain.bin"));
+    TFileStream Stream(Plain, fmCreate);
+    TFileSizeLimit Limit(4096);
+    try {
+        Stream.WriteBytes(QByteArray(10000, 'x'));
+        FAIL() << "no error";
+    } catch (const EWriteError& E) {
+        EXPECT_TRUE(E.Message().contains(Plain)) << E.what();
+        EXPECT_TRUE(E.Message().endsWith(QStringLiteral(": File too large"))) << E.what();
+    }
+}
+
+// Makes a node of the kind a case names at Path; false when that fails.
+using TMakeNode = std::function<bool(const QByteArray& Path)>;
+
+bool MakeSocket(const QByteArray& Path)
+{
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    if (size_t(Path.size()) >= sizeof Address.sun_path)
+        return false;
+    std::memcpy(Address.sun_path, Path.constData(), size_t(Path.size()));
+    const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool Bound = ::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0;
+    ::close(Socket);
+    return Bound;
+}
+
+TEST(AtomicFileStreamTest, RefusesDevicesPipesAndSocketsAlsoThroughALink)
+{
+    const struct {
+        const char* Kind;
+        TMakeNode Make;
+        mode_t Type;
+    } Cases[] = {
+        // A node of the null device's numbers made here; it is never opened.
+        {"character device",
+         [](const QByteArray& Path) { return ::mknod(Path.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         S_IFCHR},
+        {"pipe", [](const QByteArray& Path) { return ::mkfifo(Path.constData(), 0600) == 0; }, S_IFIFO},
+        {"socket", MakeSocket, S_IFSOCK},
+    };
+    for (const auto& Case : Cases) {
+        QTemporaryDir Dir;
+        const QString Node = Dir.filePath(QStringLiteral("node.zel"));
+        const bool Made = Case.Make(QFile::encodeName(Node));
+        if (!Made && Case.Type == S_IFCHR && geteuid() != 0)
+            continue; // only root makes device nodes; the pipe stands for them
+        ASSERT_TRUE(Made) << Case.Kind;
+        const QString Link = Dir.filePath(QStringLiteral("link.zel"));
+        ASSERT_TRUE(QFile::link(Node, Link));
+        for (const QString& Target : {Node, Link}) {
+            try {
+                TAtomicFileStream Stream(Target);
+                Stream.WriteBytes("new");
+                Stream.Commit();
+                ADD_FAILURE() << Case.Kind << " taken: " << Target.toStdString();
+            } catch (const EFCreateError& E) {
+                EXPECT_EQ(E.Message(), QStringLiteral("Cannot create file \"%1\": it is a %2, not a regular file")
+                                           .arg(Target, QLatin1String(Case.Kind)));
+            }
+            struct stat Status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(Node).constData(), &Status), 0);
+            EXPECT_EQ(Status.st_mode & S_IFMT, Case.Type) << Case.Kind;
+            EXPECT_TRUE(QFileInfo(Link).isSymLink()) << Case.Kind;
+            EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 2)
+                << Case.Kind;
+        }
+    }
+}
+
+TEST(AtomicFileStreamTest, ALinkStaysAndTheFileItLeadsToIsReplacedWithItsPermissions)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("real")));
+    const QString Real = Dir.filePath(QStringLiteral("real/out.zel"));
+    const QString Link = Dir.filePath(QStringLiteral("link.zel"));
+    TMemoryStream Old;
+    Old.WriteBytes("old");
+    Old.SaveToFile(Real);
+    ASSERT_EQ(::chmod(QFile::encodeName(Real).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/out.zel"), Link)); // relative to the link's folder
+
+    TAtomicFileStream Stream(Link);
+    Stream.WriteBytes("new");
+    Stream.Commit();
+    EXPECT_TRUE(QFileInfo(Link).isSymLink());
+    EXPECT_EQ(FileBytes(Real), QByteArray("new"));
+    struct stat Status {};
+    ASSERT_EQ(::stat(QFile::encodeName(Real).constData(), &Status), 0);
+    EXPECT_EQ(Status.st_mode & 07777, 0640u);
+    const QDir RealFolder(Dir.filePath(QStringLiteral("real")));
+    EXPECT_EQ(RealFolder.entryList(QDir::Files), QStringList{QStringLiteral("out.zel")});
 }
 
 } // namespace
