@@ -130,8 +130,8 @@ int main(int argc, char** argv)
             throw Exception(QStringLiteral("the report made no pages"));
         ZelConvertToPdf(*Pages, QString::fromLocal8Bit(argv[2]), 1, Pages->PageCount());
         std::printf("%d pages written to %s\n", Pages->PageCount(), argv[2]);
-    } catch (const Exception& E) {
-        std::fprintf(stderr, "kiv-run-report: %s\n", qPrintable(E.Message()));
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "kiv-run-report: %s\n", E.what());
         return 1;
     }
     return 0;

@@ -6,7 +6,6 @@
 
 #include "engine/KivRep.h"
 #include "output/ZelFile.h"
-#include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/WindowFactories.h"
 #include "platform/rtl/Exceptions.h"
@@ -95,32 +94,6 @@ std::optional<QString> DestinationFile(const TKivPage& Page)
     return std::nullopt;
 }
 
-// Errors that the run hands to the application's last stop (a dataset that cannot
-// be opened, a failing label) end a command-line run as failures: the first of them
-// is raised once the run is over. EAbort stays silent, as it does everywhere.
-class TRunErrors {
-public:
-    TRunErrors()
-    {
-        Application().SetOnException([this](const std::exception& E) {
-            if (FFirst.isEmpty() && !dynamic_cast<const EAbort*>(&E))
-                FFirst = QString::fromUtf8(E.what());
-        });
-    }
-    ~TRunErrors() { Application().SetOnException({}); }
-    TRunErrors(const TRunErrors&) = delete;
-    TRunErrors& operator=(const TRunErrors&) = delete;
-
-    void RaiseFirst() const
-    {
-        if (!FFirst.isEmpty())
-            throw Exception(FFirst);
-    }
-
-private:
-    QString FFirst;
-};
-
 // What the command line changes of the definition for one run, put back afterwards:
 // the prompt, the destination, the rich-text file, the status handler and the
 // receiver of the finished page file.
@@ -185,12 +158,11 @@ private:
     std::optional<TPreviewReceiver> FReceiver;
 };
 
-// Runs the report with Settings prepared by Prepare; the first error of the run is
-// raised once it is over.
+// Runs the report with Settings prepared by Prepare; Run raises the error of a run
+// that failed, after which nothing has been written.
 template <class TPrepare>
 void RunReport(TKivReport& Report, TKivPage& Page, TPrepare&& Prepare)
 {
-    TRunErrors Errors;
     TProgressBar Progress;
     CheckInterrupted();
     {
@@ -207,7 +179,6 @@ void RunReport(TKivReport& Report, TKivPage& Page, TPrepare&& Prepare)
     }
     Progress.Clear();
     CheckInterrupted();
-    Errors.RaiseFirst();
 }
 
 QStringList RunToOutput(TKivReport& Report, TKivPage& Page, const QString& Output, int Dpi)

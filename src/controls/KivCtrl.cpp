@@ -5,7 +5,6 @@
 #include "output/ZelOut.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
-#include "platform/forms/Application.h"
 #include "platform/forms/Screen.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Color.h"
@@ -230,11 +229,7 @@ bool TKivLabel::PrintOk()
     if (!FLabelPrintWhen)
         return true;
     bool Result = false;
-    try {
-        FLabelPrintWhen(this, Result);
-    } catch (...) {
-        return false;
-    }
+    FLabelPrintWhen(this, Result);
     return Result;
 }
 
@@ -315,30 +310,16 @@ void TKivLabel::PrintRtf(TKivPage&, TKivRtfFile& Rtf, int PrintRow)
         SetEndPrint(true);
 }
 
-namespace {
-
-/// Calls a print event; its error is reported and printing goes on.
-void Fire(const TKivLabelPrintEvent& Event, TKivLabel* Label)
-{
-    if (!Event)
-        return;
-    try {
-        Event(Label);
-    } catch (const std::exception& E) {
-        Application().HandleException(E);
-    }
-}
-
-} // namespace
-
 void TKivLabel::BeforePrint()
 {
-    Fire(FOnBeforePrint, this);
+    if (FOnBeforePrint)
+        FOnBeforePrint(this);
 }
 
 void TKivLabel::AfterPrint()
 {
-    Fire(FOnAfterPrint, this);
+    if (FOnAfterPrint)
+        FOnAfterPrint(this);
 }
 
 int TKivLabel::GetXSpot(int X) const

@@ -139,8 +139,7 @@ public:
     QString DataNow() { return GetDataNow(); }
     /// The text to show: the caption here.
     QString DisplayText() const { return GetDisplayText(); }
-    /// IsVisible, not yet ended, and LabelPrintWhen (when assigned) said so. An error
-    /// in the handler counts as no.
+    /// IsVisible, not yet ended, and LabelPrintWhen (when assigned) said so.
     bool PrintOk();
 
     /// EndPrint := not PrintOk.
@@ -160,8 +159,7 @@ public:
     /// Draws the label into `Rect` (page pixels); `Space` is what the page has left.
     virtual void PrintLabel(TZelCanvas& ZelCanvas, const TRect& Rect, int Space);
 
-    /// Call OnBeforePrint / OnAfterPrint; an error goes to the application's
-    /// HandleException and printing goes on.
+    /// Call OnBeforePrint / OnAfterPrint; an error ends the run.
     void BeforePrint();
     void AfterPrint();
     /// The text's reference point for a rectangle starting at X (Y).
@@ -369,6 +367,8 @@ public:
     TKivLevel* PrintLevel() const;
 
     bool UsesVariable(const TKivVar* Var) const override;
+    /// A run does not start while the label has no total variable to print.
+    void StartPass() override;
 
 protected:
     QString GetDataNow() override;

@@ -3,6 +3,7 @@
 
 #include "output/ZelOut.h"
 #include "platform/graphics/Pen.h"
+#include "platform/rtl/Exceptions.h"
 #include "resources/KivStrings.h"
 #include "values/KivVar.h"
 
@@ -49,6 +50,14 @@ QString TKivTotalvarLabel::GetDisplayText() const
 bool TKivTotalvarLabel::UsesVariable(const TKivVar* Var) const
 {
     return Var && Var == FTotalVariable;
+}
+
+void TKivTotalvarLabel::StartPass()
+{
+    // Without one the finished report would show the placeholder "Fill in variable.".
+    if (!FTotalVariable)
+        throw EInvalidOperation(QStringLiteral("The total label %1 has no TotalVariable: set it to the total variable it prints")
+                                    .arg(Name().isEmpty() ? ClassName() : Name()));
 }
 
 // --- TKivCheckLabel ----------------------------------------------------------------------

@@ -17,8 +17,12 @@ void TKivBandControl::SetParent(TWinControl* AParent)
     if (AParent == Parent())
         return;
     auto* const NewBand = dynamic_cast<TKivBand*>(AParent);
+    // Still the silent refusal, but one that tells a form file's author what is wrong.
     if (AParent && !NewBand)
-        Abort();
+        throw EAbort(QStringLiteral("%1: labels belong on bands, not on %2 (%3)")
+                         .arg(Name().isEmpty() ? ClassName() : Name(),
+                              AParent->Name().isEmpty() ? QStringLiteral("a parent") : AParent->Name(),
+                              AParent->ClassName()));
     TGraphicControl::SetParent(AParent);
     if (FBand)
         FBand->RemoveLabel(this);

@@ -28,7 +28,8 @@ public:
     explicit TKivBandControl(TComponent* AOwner = nullptr);
     ~TKivBandControl() override;
 
-    /// Only a band or nullptr; any other parent raises EAbort and nothing changes.
+    /// Only a band or nullptr; any other parent raises EAbort, saying that labels
+    /// belong on bands, and nothing changes.
     void SetParent(TWinControl* AParent) override;
 
     /// The band the control is on, or nullptr.

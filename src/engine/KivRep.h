@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -110,10 +111,6 @@ using TKivOverrideEvent = std::function<void(TKivPage* Page)>;
 extern TKivOverridePromptEvent CustomPrompt;
 extern TKivOverrideEvent CustomStatus;
 extern TKivOverrideEvent CustomPreview;
-
-/// Runs an application's event handler: an exception from it goes to the
-/// application's HandleException and the caller goes on.
-void KivCallHandler(const std::function<void()>& Call);
 
 /// Gives a control's own font (not one it follows from its parent) the resolution
 /// `PixelsPerInch`, keeping its height in pixels: a definition stored at one resolution
@@ -230,7 +227,7 @@ public:
     // Printing: the page places the band at its XPos, YPos and drives these.
 
     /// Whether the band prints now: visible, and while repeats print on a new page only
-    /// with NewPageRepeat; then OnPrintWhen decides (an exception in it: no).
+    /// with NewPageRepeat; then OnPrintWhen decides.
     bool GetPrintOk();
     bool PrintOk() { return GetPrintOk(); }
     /// The band's height when it prints now, else 0.
@@ -250,7 +247,7 @@ public:
     void FinishedPrint();
     /// Writes the band as tab-separated rows of the RTF document.
     void PrintRtf(TKivPage& APage, TKivRtfFile& Rtf);
-    /// Fire OnBeforePrint and OnAfterPrint; an exception goes to HandleException.
+    /// Fire OnBeforePrint and OnAfterPrint; an exception ends the run.
     virtual void BeforePrint();
     virtual void AfterPrint();
     /// Outside the page range the output records nothing while the controls draw;
@@ -482,8 +479,8 @@ public:
     bool Broken() const { return FBroken; }
     void SetBroken(bool Value) { FBroken = Value; }
     /// Checks for a break: the variable's current value differs from its last one as
-    /// text; then OnCheckBroken may decide otherwise (an exception from it goes to the
-    /// application's HandleException). Answers Broken.
+    /// text; then OnCheckBroken may decide otherwise (an exception from it ends the
+    /// run). Answers Broken.
     bool CheckBroken();
     bool IsBroken() { return CheckBroken(); }
     bool AllowDelete() const { return FAllowDelete; }
@@ -699,14 +696,16 @@ public:
     void PageStart();
     void PageEnd();
     /// Prepares a pass: band lists, variables, the data. False when the pass must not
-    /// run (no data with NoDataQuit, or OnNoData failed).
+    /// run (no data with NoDataQuit). A dataset that does not open, a variable naming
+    /// a field its dataset lacks or a failing handler raise.
     bool InitReport();
     /// Begins the output's document (and the preview of the screen destination).
     void BeginDoc();
     /// Prints the report header, starts the first page and prints the group headers.
     void StartReport();
     /// One record: group breaks, the detail band list, the move to the next record.
-    /// A nested call (from a message pumped inside the step) does nothing.
+    /// A nested call (from a message pumped inside the step) does nothing. An error
+    /// stops the generation and is raised.
     void Process();
     /// The end of the data: group footers, report footer, the last page footer and
     /// overlays; nothing of that after an abort.
@@ -715,7 +714,7 @@ public:
     /// preview window's page file).
     void EndDoc();
     /// Ends the run: the data finishes, the variables stop, the band lists and the RTF
-    /// document are finished.
+    /// document are finished. Every step runs; the first error is raised afterwards.
     void UnInitReport();
     /// Shows the page file of the screen destination while it grows.
     void Preview();
@@ -1052,9 +1051,11 @@ public:
 
     // The run.
 
-    /// Runs the report to its end (every pass) over its first page. Afterwards raises
-    /// an Exception with ExceptionText when the output or the printer failed. Does
-    /// nothing while a run is in progress.
+    /// Runs the report to its end (every pass) over its first page. Any error of the
+    /// run (a dataset that does not open, a handler that raises, a write that fails,
+    /// the printer) ends it at once: what was recorded is discarded, the run is torn
+    /// down, and the first error is raised again here. Does nothing while a run is in
+    /// progress.
     void Run();
     /// Stops the generation after the record in progress; nothing outside a run.
     void AbortReport();
@@ -1070,7 +1071,7 @@ public:
     /// destination dialog; without any of them the answer is true.
     virtual bool PromptPrint(TKivPage* APage);
     /// Fire OnBeforePrint and OnAfterPrint at the start and end of every pass; an
-    /// exception goes to HandleException.
+    /// exception ends the run.
     virtual void BeforePrint();
     virtual void AfterPrint();
     /// Called by the page on every status change: pumps messages unless
@@ -1126,8 +1127,15 @@ private:
     void CloseStatus();
     /// The destination of the output for the pass now starting.
     TZelDestination PassDestination() const;
-    /// Keeps the first error of the run for Run to raise.
+    /// Keeps the first error of the run for Run to raise: a text (as the printer
+    /// reports it), or the exception itself, which Run raises again as it was.
     void NoteException(const QString& Text);
+    void NoteException(std::exception_ptr Error);
+    /// Called while an exception of the run is handled: keeps it, discards what the
+    /// pass recorded and tears the run down.
+    void FailRun();
+    /// What the run made is to be dropped: the user cancelled it, or it failed.
+    bool Discarding() const { return FCancelPrintJob || FRunError || !FExceptionText.isEmpty(); }
 
     bool FPrinting = false;
     bool FCancelPrintJob = false;
@@ -1139,6 +1147,7 @@ private:
     int FPassCount = 1;
     int FPass = 0;
     QString FExceptionText;
+    std::exception_ptr FRunError;
     // The page's own status handlers, given back when a run no longer needs its own.
     TKivOnUpdateStatus FSavedOnUpdateStatus;
     TNotifyEvent FSavedOnUpdate;

@@ -6,7 +6,6 @@
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
 #include "platform/db/DataSource.h"
-#include "platform/forms/Application.h"
 #include "platform/forms/Screen.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Color.h"
@@ -260,11 +259,7 @@ bool TKivBand::GetPrintOk()
     if (!FOnPrintWhen)
         return true;
     bool Result = false;
-    try {
-        FOnPrintWhen(this, Result);
-    } catch (const std::exception&) {
-        return false;
-    }
+    FOnPrintWhen(this, Result);
     return Result;
 }
 
@@ -276,13 +271,13 @@ int TKivBand::PHeight()
 void TKivBand::BeforePrint()
 {
     if (FOnBeforePrint)
-        KivCallHandler([this] { FOnBeforePrint(this); });
+        FOnBeforePrint(this);
 }
 
 void TKivBand::AfterPrint()
 {
     if (FOnAfterPrint)
-        KivCallHandler([this] { FOnAfterPrint(this); });
+        FOnAfterPrint(this);
 }
 
 void TKivBand::DrawBackground(TKivPage& APage, int AHeight)
@@ -699,13 +694,8 @@ bool TKivGroup::CheckBroken()
     FBroken = false;
     if (FVariable)
         FBroken = FVariable->DataNow().AsString() != FVariable->DataLast().AsString();
-    if (FOnCheckBroken) {
-        try {
-            FOnCheckBroken(this);
-        } catch (const std::exception& E) {
-            Application().HandleException(E);
-        }
-    }
+    if (FOnCheckBroken)
+        FOnCheckBroken(this);
     return FBroken;
 }
 

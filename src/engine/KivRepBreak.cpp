@@ -153,14 +153,10 @@ void TKivPage::StartOutputPage()
     FPrintTo->EndPage();
     FPrintTo->ZelPrinterSetup().ClearSettings();
     if (FOnNewPage) {
-        try {
-            FOnNewPage(dynamic_cast<TKivGrouppage*>(this), FPrintTo, FPageNumber);
-            FPageSetup->LoadSettings();
-            FPageSetup->GetZelPrinterSetup(FPrintTo->ZelPrinterSetup());
-            FPrintTo->ZelPrinterSetup().SetData();
-        } catch (const std::exception&) {
-            // The page starts with whatever settings the output has.
-        }
+        FOnNewPage(dynamic_cast<TKivGrouppage*>(this), FPrintTo, FPageNumber);
+        FPageSetup->LoadSettings();
+        FPageSetup->GetZelPrinterSetup(FPrintTo->ZelPrinterSetup());
+        FPrintTo->ZelPrinterSetup().SetData();
     }
     FPrintTo->StartPage();
     FPrintTo->SetLoadPercent(FPercentDone);

@@ -164,6 +164,7 @@ void TKivReport::Run()
     if (FPrinting)
         return;
     FExceptionText.clear();
+    FRunError = nullptr;
     if (InitReport()) {
         while (FPrinting) {
             ProcessReport();
@@ -171,6 +172,8 @@ void TKivReport::Run()
                 Application().ProcessMessages();
         }
     }
+    if (const std::exception_ptr Error = std::exchange(FRunError, nullptr))
+        std::rethrow_exception(Error);
     if (!FExceptionText.isEmpty())
         throw Exception(FExceptionText);
 }
@@ -185,6 +188,39 @@ void TKivReport::NoteException(const QString& Text)
 {
     if (FExceptionText.isEmpty())
         FExceptionText = Text;
+}
+
+void TKivReport::NoteException(std::exception_ptr Error)
+{
+    if (FRunError || !FExceptionText.isEmpty())
+        return;
+    FRunError = Error;
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& E) {
+        FExceptionText = MessageOf(E);
+    } catch (...) {
+        FExceptionText = QStringLiteral("Unknown error");
+    }
+}
+
+void TKivReport::FailRun()
+{
+    NoteException(std::current_exception());
+    // Nothing of a failed run is delivered: no file, no print job, no preview.
+    try {
+        if (FPrintTo)
+            FPrintTo->Discard();
+    } catch (const std::exception&) {
+    }
+    if (FGroupPage) {
+        try {
+            FGroupPage->PageEnd();
+        } catch (const std::exception&) {
+        }
+    }
+    CloseStatus();
+    EndReport();
 }
 
 bool TKivReport::InitReport()
@@ -245,11 +281,11 @@ bool TKivReport::InitReport()
             FPassCount = 1;
     } catch (const EAbort&) {
         Answer = false;
-    } catch (const std::exception& E) {
+    } catch (const std::exception&) {
         // A run that cannot be prepared does not start, and Run tells its caller why
         // (a busy printer, an output that cannot be made): returning quietly would
         // report a report that was never made as done.
-        NoteException(MessageOf(E));
+        NoteException(std::current_exception());
         Answer = false;
     }
     if (!Answer)
@@ -287,8 +323,8 @@ void TKivReport::ProcessReport()
     if (Page.Printing()) {
         try {
             Page.Process();
-        } catch (const std::exception&) {
-            EndReport();
+        } catch (...) {
+            FailRun();
         }
         return;
     }
@@ -309,16 +345,9 @@ void TKivReport::ProcessReport()
             Process();
         else
             EndReport();
-    } catch (const std::exception& E) {
-        // A pass that fails to start or end takes the run down with it; the error
-        // reaches the caller of Run.
-        NoteException(MessageOf(E));
-        try {
-            Page.PageEnd();
-        } catch (const std::exception&) {
-        }
-        CloseStatus();
-        EndReport();
+    } catch (...) {
+        // A pass that fails to start or end takes the run down with it.
+        FailRun();
     }
 }
 
@@ -375,7 +404,7 @@ void TKivReport::ShowStatus()
     if (!Wanted)
         return;
     if (CustomStatus) {
-        KivCallHandler([&Page] { CustomStatus(&Page); });
+        CustomStatus(&Page);
         return;
     }
     FStatusWin = CreateReportStatusWindow(*this);
@@ -408,8 +437,8 @@ void TKivReport::EndReport()
             Page->UnInitReport();
             Page->SetPrintTo(nullptr);
         }
-    } catch (const std::exception& E) {
-        NoteException(MessageOf(E));
+    } catch (...) {
+        NoteException(std::current_exception());
     }
     CloseStatus();
     if (Page) {
@@ -427,13 +456,13 @@ void TKivReport::EndReport()
 void TKivReport::BeforePrint()
 {
     if (FOnBeforePrint)
-        KivCallHandler([this] { FOnBeforePrint(this); });
+        FOnBeforePrint(this);
 }
 
 void TKivReport::AfterPrint()
 {
     if (FOnAfterPrint)
-        KivCallHandler([this] { FOnAfterPrint(this); });
+        FOnAfterPrint(this);
 }
 
 void TKivReport::UpdateStatus(int)

@@ -40,15 +40,6 @@ const QString NoDataSourceMessage = QStringLiteral(
 
 } // namespace
 
-void KivCallHandler(const std::function<void()>& Call)
-{
-    try {
-        Call();
-    } catch (const std::exception& E) {
-        Application().HandleException(E);
-    }
-}
-
 // --- The pass ------------------------------------------------------------------------
 
 void TKivPage::PageStart()
@@ -112,16 +103,9 @@ bool TKivPage::InitReport()
 
     if (!FDataIsFinished)
         return true;
-    bool Answer = !FNoDataQuit;
-    if (FOnNoData) {
-        try {
-            FOnNoData(this);
-        } catch (const std::exception& E) {
-            Application().HandleException(E);
-            Answer = false;
-        }
-    }
-    return Answer;
+    if (FOnNoData)
+        FOnNoData(this);
+    return !FNoDataQuit;
 }
 
 void TKivPage::BeginDoc()
@@ -152,9 +136,9 @@ void TKivPage::Preview()
     if (FPageSetup->Destination() != destScreen)
         return;
     if (FOnPreview)
-        KivCallHandler([this] { FOnPreview(this); });
+        FOnPreview(this);
     else if (CustomPreview)
-        KivCallHandler([this] { CustomPreview(this); });
+        CustomPreview(this);
     else if (TPreviewWindow* Window = FPrintTo ? FPrintTo->ZelViewer() : nullptr)
         Window->SetOnAbort([this] { AbortGeneration(); });
 }
@@ -240,10 +224,11 @@ void TKivPage::Process()
                 DataSkip();
         }
         FPrinting = !(FDataIsFinished || FAbortPrinting);
-    } catch (const std::exception& E) {
-        // Generation stops; the pass still closes with its footers.
+    } catch (...) {
+        // The run ends: the report discards the pass and raises the error from Run.
         FPrinting = false;
-        Application().HandleException(E);
+        FInProcess = false;
+        throw;
     }
     FInProcess = false;
 }
@@ -318,7 +303,17 @@ void TKivPage::EndDoc()
 
 void TKivPage::UnInitReport()
 {
-    DataFinish();
+    // Every step runs whatever an earlier one raised; the first error goes on.
+    std::exception_ptr Error;
+    const auto Step = [&Error](auto&& Action) {
+        try {
+            Action();
+        } catch (...) {
+            if (!Error)
+                Error = std::current_exception();
+        }
+    };
+    Step([this] { DataFinish(); });
     StopVars();
     FPageList.clear();
     FMainList.clear();
@@ -328,20 +323,16 @@ void TKivPage::UnInitReport()
     FPrintDataList.clear();
     FUpdateBandLevelList.clear();
     if (FRtfWriter) {
-        // A discarded run leaves no document behind; a finished one is written now
-        // and a write error reaches the caller of Run.
+        // A discarded or failed run leaves no document behind; a finished one is
+        // written now and a write error reaches the caller of Run.
         std::unique_ptr<TKivRtfFile> Writer = std::move(FRtfWriter);
-        if (!(FReport && FReport->CancelPrintJob())) {
-            try {
-                Writer->Finish();
-            } catch (const std::exception& E) {
-                if (FReport)
-                    FReport->NoteException(QString::fromUtf8(E.what()));
-            }
-        }
+        if (!(FReport && FReport->Discarding()) && !Error)
+            Step([&Writer] { Writer->Finish(); });
     }
     if (FCloseDataSources)
-        FDataSourceManager.CloseDataSources();
+        Step([this] { FDataSourceManager.CloseDataSources(); });
+    if (Error)
+        std::rethrow_exception(Error);
 }
 
 void TKivPage::UpdateStatus(TKivStatus Stat)
@@ -353,11 +344,11 @@ void TKivPage::UpdateStatus(TKivStatus Stat)
             Stat = ssNoWhere;
         // A copy: the handler may be the status window's, which the run replaces.
         const TKivOnUpdateStatus Handler = FOnUpdateStatus;
-        KivCallHandler([&] { Handler(this, Stat); });
+        Handler(this, Stat);
     }
     if (FOnUpdate) {
         const TNotifyEvent Handler = FOnUpdate;
-        KivCallHandler([&] { Handler(this); });
+        Handler(this);
     }
 }
 
@@ -439,42 +430,35 @@ void TKivPage::DataStart()
     FSkipped = 0;
     FRecords = 0;
     FDataIsFinished = false;
-    try {
-        TDataSet* const Data = DataSet();
-        if (FDataRange == drAllRecords && !Data && !FOnDataStart) {
+    // Whatever raises here ends the run.
+    TDataSet* const Data = DataSet();
+    if (FDataRange == drAllRecords && !Data && !FOnDataStart)
+        throw Exception(NoDataSourceMessage);
+    if (FOnDataStart)
+        FOnDataStart(this);
+    if (Data && !FOnDataStart) {
+        // A data source that does not open raises; one without a dataset has no records.
+        if (DataSource() && !ActivateDataSource(DataSource()))
             FDataIsFinished = true;
-            throw Exception(NoDataSourceMessage);
+        else if (FDataRange == drAllRecords) {
+            if (!FNoRecordCount)
+                FRecords = Data->RecordCount();
+            Data->First();
+            FDataIsFinished = Data->Eof();
         }
-        if (FOnDataStart)
-            FOnDataStart(this);
-        if (Data && !FOnDataStart) {
-            // A data source that does not open has been reported by the manager: the
-            // page has no records and says nothing more about it.
-            if (DataSource() && !ActivateDataSource(DataSource()))
-                FDataIsFinished = true;
-            else if (FDataRange == drAllRecords) {
-                if (!FNoRecordCount)
-                    FRecords = Data->RecordCount();
-                Data->First();
-                FDataIsFinished = Data->Eof();
-            }
-        }
-        if (FDataIsFinished)
-            return;
-        if (FDataRange == drSingleRecord) {
-            FSkipped = 1;
-            FRecords = 1;
-            FDataIsFinished = !DoOnDataFilter();
-            if (!FDataIsFinished)
-                AfterDataSkip();
-        } else if (DoOnDataFilter()) {
+    }
+    if (FDataIsFinished)
+        return;
+    if (FDataRange == drSingleRecord) {
+        FSkipped = 1;
+        FRecords = 1;
+        FDataIsFinished = !DoOnDataFilter();
+        if (!FDataIsFinished)
             AfterDataSkip();
-        } else {
-            DataSkip();
-        }
-    } catch (const std::exception& E) {
-        FDataIsFinished = true;
-        Application().HandleException(E);
+    } else if (DoOnDataFilter()) {
+        AfterDataSkip();
+    } else {
+        DataSkip();
     }
 }
 
@@ -483,17 +467,11 @@ void TKivPage::DataSkip()
     if (FDataRange == drSingleRecord) {
         FDataIsFinished = true;
     } else {
-        try {
+        DoSkip();
+        while (!FDataIsFinished && !DoOnDataFilter())
             DoSkip();
-            while (!FDataIsFinished && !DoOnDataFilter())
-                DoSkip();
-            if (!FDataIsFinished)
-                AfterDataSkip();
-        } catch (const std::exception& E) {
-            // A dataset that cannot move on would fail the same way on every step.
-            FDataIsFinished = true;
-            Application().HandleException(E);
-        }
+        if (!FDataIsFinished)
+            AfterDataSkip();
     }
     PumpMessages();
     if (FRecords > 0) {
@@ -519,18 +497,16 @@ void TKivPage::DoSkip()
 void TKivPage::DataFinish()
 {
     FSkipped = FRecords;
-    KivCallHandler([this] {
-        if (FOnDataFinish)
-            FOnDataFinish(this);
-        else if (TDataSet* const Data = DataSet(); Data && FCloseDataSet)
-            Data->Close();
-    });
+    if (FOnDataFinish)
+        FOnDataFinish(this);
+    else if (TDataSet* const Data = DataSet(); Data && FCloseDataSet)
+        Data->Close();
 }
 
 void TKivPage::AfterDataSkip()
 {
     if (FOnAfterDataSkip)
-        KivCallHandler([this] { FOnAfterDataSkip(dynamic_cast<TKivGrouppage*>(this)); });
+        FOnAfterDataSkip(dynamic_cast<TKivGrouppage*>(this));
 }
 
 bool TKivPage::DoOnDataFilter()

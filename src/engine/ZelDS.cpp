@@ -2,7 +2,6 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
-#include "platform/forms/Application.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -29,11 +28,10 @@ bool TZelDataSource::OpenSource()
         return true;
     try {
         DataSet->Open();
-    } catch (const std::exception& E) {
-        // Said once here: the manager does not try this source again during the run.
+    } catch (...) {
+        // The manager does not try this source again during the run.
         FUnableToActivate = true;
-        Application().HandleException(E);
-        return false;
+        throw;
     }
     FCloseDataSource = DataSet->Active();
     FUnableToActivate = !DataSet->Active();

@@ -24,9 +24,9 @@ public:
     /// Opening the dataset failed.
     bool UnableToActivate() const { return FUnableToActivate; }
 
-    /// Opens the dataset when it is not open. False without a dataset or when opening
-    /// failed; the error then goes to the application's HandleException and the run
-    /// goes on without the data.
+    /// Opens the dataset when it is not open. False without a dataset; the error of a
+    /// dataset that fails to open is raised (and the source is not tried again during
+    /// the run).
     bool OpenSource();
     /// Closes the dataset when the engine opened it.
     void CloseSource();

@@ -170,6 +170,9 @@ QString TKivRootFormat::FormatAsString(const TKivData& Data) const
         Text = HasPattern ? FormatBoolean(Data) : Data.AsString();
         break;
     case dtypeDateTime:
+        // A null date has no day to show: its value, 0, would print as 30.12.1899.
+        if (Data.IsNull())
+            break;
         Text = HasPattern ? FormatDateTime(FDisplayFormat, Data.AsDateTime()) : Data.AsString();
         break;
     case dtypeCurrency:

@@ -323,11 +323,14 @@ public:
     /// read, the reset value without a bound field.
     void UpdateData() override;
     /// Opens the data source (while running, through the page) and binds the field,
-    /// then makes the cells of the field's type. Errors on the way leave the variable
-    /// inactive or without a field; they are not raised.
+    /// then makes the cells of the field's type. While running, a dataset that does
+    /// not open and a DataField the open dataset lacks raise (EDatabaseError naming
+    /// the variable, the field and the dataset); otherwise the variable stays inactive
+    /// or without a field.
     void Initialize() override;
 
 private:
+    void BindField(TDataSet& DataSet);
     void ActiveChange();
     void ReadField(const TField& Field);
 

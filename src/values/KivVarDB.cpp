@@ -71,20 +71,31 @@ void TKivDBVar::Initialize()
     FInInitialize = true;
     SetActive(false);
     FFieldNo = -1;
-    if (TDataSet* const DataSet = FDataLink.DataSet()) {
-        try {
-            TKivVarContainer* const Container = Page();
-            SetActive(Running() && Container ? Container->ActivateDataSource(DataSource()) : DataSet->Active());
-            if (Active())
-                if (const TField* Found = DataSet->FindField(FDataField))
-                    FFieldNo = Found->Index();
-        } catch (const Exception&) {
-            // A dataset that cannot be opened leaves the variable inactive; its labels
-            // print the unknown-type text.
-        }
+    try {
+        if (TDataSet* const DataSet = FDataLink.DataSet())
+            BindField(*DataSet);
+    } catch (...) {
+        FInInitialize = false;
+        throw;
     }
     FInInitialize = false;
     TKivVar::Initialize();
+}
+
+void TKivDBVar::BindField(TDataSet& DataSet)
+{
+    // While the report runs, a dataset that does not open raises (the run fails), and
+    // so does a field the dataset lacks: a misspelt name would otherwise print the
+    // unknown-type text in every row of a report that looks finished.
+    TKivVarContainer* const Container = Page();
+    SetActive(Running() && Container ? Container->ActivateDataSource(DataSource()) : DataSet.Active());
+    if (!Active())
+        return;
+    if (const TField* Found = DataSet.FindField(FDataField))
+        FFieldNo = Found->Index();
+    else if (Running() && !FDataField.isEmpty())
+        throw EDatabaseError(QStringLiteral("The variable %1 reads the field %2, which the dataset %3 does not have")
+                                 .arg(Name(), FDataField, DataSet.Name().isEmpty() ? DataSet.ClassName() : DataSet.Name()));
 }
 
 void TKivDBVar::ActiveChange()

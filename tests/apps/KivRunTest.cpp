@@ -292,6 +292,10 @@ TEST_F(KivRun, BadInputFailsWithOneLineAndNoOutputFile)
         {{Variant("orders-list", "unknown-class", "TKivTextLabel", "TKivNoSuchLabel")}, 1, "TKivNoSuchLabel"},
         {{Path("elsewhere/forms/no-database.kfm")}, 1, "sample.sqlite"},
         {{Variant("orders-list", "bad-sql", "ORDER BY o.id", "ORDER BY o.no_such_column")}, 1, "no_such_column"},
+        // Not a finished report that shows "Unknown type" in every row.
+        {{Variant("orders-list", "misspelt-field", "DataField = 'order_date'", "DataField = 'order_dat'")},
+         1,
+         "field order_dat, which the dataset OrderQuery does not have"},
         {{Form("orders-list"), "--report", "Nobody"}, 1, "no report called 'Nobody'"},
         {{Form("orders-list"), "--locale", "xx_QQ"}, 2, "unknown locale 'xx_QQ'"},
         {{Form("orders-list"), "-o", Out("list.pdf"), "--dpi", "100"}, 2, "--dpi applies to .png"},
@@ -470,6 +474,21 @@ TEST_F(KivRun, OutputToADeviceThroughALinkIsRefused)
     EXPECT_TRUE(QFileInfo(Out("dev.zel")).isSymLink());
     EXPECT_EQ(QDir(Path("out")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"dev.zel", "node"}));
+}
+
+TEST_F(KivRun, TheExampleProgramFailsOverADatabaseThatIsNotThere)
+{
+    const QString Missing = Path("data/nosuch.sqlite");
+    const TProcessResult Result = RunTool(QStringLiteral(KIV_RUN_REPORT_EXECUTABLE), {Missing, Out("r.pdf")});
+    EXPECT_EQ(Result.ExitCode, 1);
+    EXPECT_TRUE(Result.Err.contains("nosuch.sqlite")) << Result.Err.toStdString();
+    EXPECT_FALSE(Result.Out.contains("pages written")) << Result.Out.toStdString();
+    EXPECT_EQ(OutFiles(), QStringList());
+    EXPECT_FALSE(QFile::exists(Missing)); // reading never makes the database
+
+    const TProcessResult Made = RunTool(QStringLiteral(KIV_RUN_REPORT_EXECUTABLE), {Path("data/sample.sqlite"), Out("r.pdf")});
+    EXPECT_EQ(Made.ExitCode, 0) << Made.Err.toStdString();
+    EXPECT_EQ(OutFiles(), QStringList{"r.pdf"});
 }
 
 TEST_F(KivRun, ProgressIsShownWhileAReportGeneratesOnATerminal)

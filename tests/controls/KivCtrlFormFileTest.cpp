@@ -1,13 +1,18 @@
 // Labels in form files: every label class with its stored properties reads back to
-// the same text, the stored "AutoSize" extra, and fonts sized in report pixels.
+// the same text, the stored "AutoSize" extra, fonts sized in report pixels, and the
+// messages an author gets for a label's mistakes.
 #include "controls/ControlsRegistration.h"
 #include "controls/KivCtrl.h"
 #include "engine/EngineRegistration.h"
+#include "engine/KivRep.h"
+#include "output/ZelFile.h"
 #include "platform/classes/FormFile.h"
 #include "platform/db/DbRegistration.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/WindowFactories.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Pen.h"
+#include "platform/rtl/Exceptions.h"
 #include "values/KivVar.h"
 #include "values/ValueRegistration.h"
 
@@ -255,3 +260,76 @@ TEST_F(LabelFormFile, AFreshLabelWritesNoDefaults)
 }
 
 } // namespace
+
+namespace {
+
+/// A form with one report whose page holds a band; `OnBand` and `OnPage` are lines
+/// of objects placed on the band and directly on the page.
+QByteArray AuthorsForm(const char* OnBand, const char* OnPage = "")
+{
+    return QStringLiteral("object Form: TForm\n"
+                          "  object Report: TKivReport\n"
+                          "    Prompt = False\n"
+                          "    object Page: TKivGrouppage\n"
+                          "      DataRange = drSingleRecord\n"
+                          "      object Detail: TKivBand\n"
+                          "%1"
+                          "      end\n"
+                          "%2"
+                          "    end\n"
+                          "  end\n"
+                          "end\n")
+        .arg(QLatin1String(OnBand), QLatin1String(OnPage))
+        .toUtf8();
+}
+
+} // namespace
+
+TEST_F(LabelFormFile, AnAuthorsMistakesAreNamedWithWhatWouldBeRight)
+{
+    const struct {
+        QByteArray Text;
+        const char* Says;
+    } Cases[] = {
+        {AuthorsForm("        object Title: TKivTextLabel\n"
+                     "          BorderType = btOverLine\n"
+                     "        end\n"),
+         "labels.kfm:8:24: btOverLine is not a value of TKivBorderType; its values are btNone, btSingle, "
+         "btUnderLine, btSmall"},
+        {AuthorsForm("        object Title: TKivTextLabel\n"
+                     "          Captoin = 'Sales'\n"
+                     "        end\n"),
+         "labels.kfm:8:11: TKivTextLabel has no property Captoin; did you mean Caption?"},
+        {AuthorsForm("", "      object Loose: TKivTextLabel\n"
+                         "      end\n"),
+         "labels.kfm:8:7: Loose: labels belong on bands, not on Page (TKivGrouppage)"},
+    };
+    for (const auto& Case : Cases) {
+        TForm Into;
+        try {
+            ReadComponentBytes(Case.Text, QStringLiteral("labels.kfm"), Into);
+            ADD_FAILURE() << "read without an error: " << Case.Says;
+        } catch (const EReadError& E) {
+            EXPECT_EQ(E.Message(), QString::fromUtf8(Case.Says)) << E.Message().toStdString();
+        }
+    }
+}
+
+TEST_F(LabelFormFile, ATotalLabelWithoutATotalVariableStopsTheRunAtItsStart)
+{
+    ReadComponentBytes(AuthorsForm("        object GrandTotal: TKivTotalvarLabel\n"
+                                   "        end\n"),
+                       QStringLiteral("labels.kfm"), Form);
+    int Delivered = 0;
+    const TPreviewReceiver Previous =
+        SetPreviewReceiver([&](std::unique_ptr<TZelZelFile>) { ++Delivered; });
+    try {
+        Find<TKivReport>("Report")->Run();
+        ADD_FAILURE() << "a report printing \"Fill in variable.\" was made";
+    } catch (const EInvalidOperation& E) {
+        EXPECT_EQ(E.Message(),
+                  QStringLiteral("The total label GrandTotal has no TotalVariable: set it to the total variable it prints"));
+    }
+    SetPreviewReceiver(Previous);
+    EXPECT_EQ(Delivered, 0);
+}

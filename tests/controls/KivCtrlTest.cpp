@@ -3,7 +3,6 @@
 // and the total and check labels that print through it.
 #include "LabelFixture.h"
 
-#include "platform/forms/Application.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/rtl/Exceptions.h"
@@ -178,7 +177,7 @@ TEST_F(LabelBase, RotationTurnsOnlyTheFontAndLeavesPointAndClippingAlone)
     EXPECT_EQ(Label->RotateFont(), 0);
 }
 
-TEST_F(LabelBase, PrintWhenVisibilityAndEventsDecideAndSurviveErrors)
+TEST_F(LabelBase, PrintWhenVisibilityAndEventsDecide)
 {
     struct Case {
         const char* What;
@@ -190,7 +189,6 @@ TEST_F(LabelBase, PrintWhenVisibilityAndEventsDecideAndSurviveErrors)
         {"no handler", {}, true, true},
         {"handler that leaves the result alone", [](TKivLabel*, bool&) {}, true, false},
         {"handler that says yes", [](TKivLabel*, bool& Result) { Result = true; }, true, true},
-        {"handler that raises", [](TKivLabel*, bool& Result) { Result = true; throw EConvertError("bad"); }, true, false},
         {"invisible", {}, false, false},
     };
     for (const Case& C : Cases) {
@@ -212,18 +210,19 @@ TEST_F(LabelBase, PrintWhenVisibilityAndEventsDecideAndSurviveErrors)
         EXPECT_EQ(Texts(I + 1).size(), Cases[I].Prints ? 1 : 0) << Cases[I].What;
 }
 
-TEST_F(LabelBase, AnErrorInAPrintEventIsReportedAndTheLabelStillPrints)
+TEST_F(LabelBase, AnErrorInAPrintEventReachesTheCaller)
 {
-    QStringList Handled;
-    Application().SetOnException([&Handled](const std::exception& E) { Handled << E.what(); });
+    // The run the label prints in fails with it (see the engine's run tests).
     auto* Label = Add<TKivTextLabel>(0, 0, 50, 15);
     Label->SetCaption(QStringLiteral("x"));
+    Label->SetLabelPrintWhen([](TKivLabel*, bool&) { throw EConvertError("print when failed"); });
+    EXPECT_THROW(Label->Print(*Page, 200), EConvertError);
+    Label->SetLabelPrintWhen({});
     Label->SetOnBeforePrint([](TKivLabel*) { throw EConvertError("before failed"); });
+    EXPECT_THROW(Label->Print(*Page, 200), EConvertError);
+    Label->SetOnBeforePrint({});
     Label->SetOnAfterPrint([](TKivLabel*) { throw EConvertError("after failed"); });
-    Label->Print(*Page, 200);
-    Application().SetOnException(nullptr);
-    EXPECT_EQ(Handled, (QStringList{"before failed", "after failed"}));
-    EXPECT_EQ(Texts().size(), 1);
+    EXPECT_THROW(Label->Print(*Page, 200), EConvertError);
 }
 
 TEST_F(LabelBase, AOneLineLabelOnAStretchingBandPrintsForEveryRecord)

@@ -849,22 +849,33 @@ const TScenario Scenarios[] = {
      {"OF@26 PH=1@24 GH=A@44 D=1@64 D=2@84 D=3@104 D=4@124 PF=4@148 OL@74",
       "OF@26 PH=2@24 GH=A@44 PF=4@148 OL@74",
       "OF@26 PH=3@24 GC@44 D=5@144 PF=5@148 OL@74"}},
-    {"ErrorMovingToTheNextRecordEndsTheData",
+    {"ErrorMovingToTheNextRecordFailsTheRun",
      [](TTraceReport& R) {
          R.Page->SetOnDataSkip([&R, Calls = 0](TObject*) mutable {
-             ++Calls;
-             if (Calls == 1 || Calls > 5) { // past 5 failures: a looping run ends here
-                 R.Data->Next();
-                 R.Page->SetDataIsFinished(R.Data->Eof() || Calls > 5);
-                 return;
-             }
-             throw EDatabaseError(QStringLiteral("cursor lost"));
+             if (++Calls == 2)
+                 throw EDatabaseError(QStringLiteral("cursor lost"));
+             R.Data->Next();
+             R.Page->SetDataIsFinished(R.Data->Eof());
          });
          R.SetRecords(5);
+         try {
+             EXPECT_EQ(R.Run(), NothingDelivered);
+         } catch (const EDatabaseError& E) {
+             R.FirstRunError = E.Message();
+         }
+         R.FirstRunPrinting = R.Report->Printing();
+         // The pass was abandoned: no closing bands, no AfterPrint, nothing for
+         // HandleException.
+         EXPECT_EQ(R.Events, QStringList{"before pass=1 count=0"});
+         R.Events.clear();
      },
-     // The move after record 2 fails: the data ends there, the closing bands print.
-     {"PH=1@24 D=1@44 D=2@64 PF=2@148"},
-     {"before pass=1 count=0", "error: cursor lost", "after pass=1"}},
+     // The move after record 2 failed in the first run; the handler works in the second.
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 PF=5@148"},
+     {"before pass=1 count=0", "after pass=1"},
+     [](TTraceReport& R) {
+         EXPECT_FALSE(R.FirstRunPrinting);
+         EXPECT_EQ(R.FirstRunError, QStringLiteral("cursor lost"));
+     }},
     {"FailureAtThePassStartLeavesNoRunBehind",
      [](TTraceReport& R) {
          R.Page->SetTwoPass(true);

@@ -233,9 +233,11 @@ TEST_F(RunUnit, AFailingMoveToTheNextRecordEndsTheDataWithOneMessage)
 {
     Rows({"a", "b", "c"});
     DetailPrinting();
-    Page->SetOnDataSkip([](TObject*) { throw Exception("no next record"); });
-    EXPECT_EQ(RunTexts(), QStringList{"1: 48,48 D=a"});
-    EXPECT_EQ(Capture.Errors, QStringList{"no next record"});
+    Page->SetOnDataSkip([](TObject*) { throw EDatabaseError("no next record"); });
+    EXPECT_THROW(RunTexts(), EDatabaseError);
+    EXPECT_TRUE(Capture.Files.empty());
+    EXPECT_TRUE(Capture.Errors.isEmpty());
+    EXPECT_FALSE(Report->Printing());
 }
 
 TEST_F(RunUnit, ADatasetThatCannotBeOpenedIsReportedOnce)
@@ -248,9 +250,16 @@ TEST_F(RunUnit, ADatasetThatCannotBeOpenedIsReportedOnce)
     Source->SetDataSet(Query);
     TKivBand* Detail = DetailPrinting();
     LabelOf(Detail)->SetVariable(nullptr);
-    EXPECT_TRUE(RunTexts().isEmpty());
-    ASSERT_EQ(Capture.Errors.size(), 1) << Capture.Errors.join('\n').toStdString();
-    EXPECT_TRUE(Capture.Errors.first().contains("empty.db")) << Capture.Errors.first().toStdString();
+    try {
+        RunTexts();
+        FAIL() << "a report over a database that does not exist was reported as done";
+    } catch (const EDatabaseError& E) {
+        EXPECT_TRUE(E.Message().contains("empty.db")) << E.Message().toStdString();
+    }
+    EXPECT_TRUE(Capture.Files.empty());
+    EXPECT_TRUE(Capture.Errors.isEmpty());
+    // Reading must not make the missing database.
+    EXPECT_FALSE(QFile::exists(QDir(Temp.path()).filePath("empty.db")));
 }
 
 TEST_F(RunUnit, AReportHeaderOnAPageBeforeThePageRangeLeavesNoBlankPage)
@@ -537,15 +546,23 @@ TEST_F(RunUnit, AutoRunRunsOnceWhenTheFormHasBeenRead)
                             "    OnBeforePrint = Count\n"
                             "    SuppressStatus = True\n"
                             "    object Page: TKivGrouppage\n"
-                            "      NoDataQuit = False\n"
+                            "      DataRange = drSingleRecord\n"
                             "    end\n"
                             "  end\n"
                             "end\n";
     ReadComponentBytes(Text, "auto.dfm", Loaded);
     EXPECT_EQ(Passes, 1);
     ASSERT_EQ(Capture.Files.size(), 1u);
-    // Without a data source the page says so and runs without records.
-    EXPECT_EQ(Capture.Errors.size(), 1);
+    EXPECT_TRUE(Capture.Errors.isEmpty());
+
+    // A run that fails fails the reading: a page over all records needs a data source.
+    TForm Failing;
+    Failing.RegisterHandler<TKivReportPrintEvent>("Count", [&](TKivReport*) { ++Passes; });
+    QByteArray Unsourced = Text;
+    Unsourced.replace("DataRange = drSingleRecord", "NoDataQuit = False");
+    EXPECT_THROW(ReadComponentBytes(Unsourced, "auto.dfm", Failing), Exception);
+    EXPECT_EQ(Passes, 2);
+    EXPECT_EQ(Capture.Files.size(), 1u);
 }
 
 TEST_F(RunUnit, AStatusWindowComesWhereTheDestinationCallsForOne)
@@ -690,14 +707,80 @@ TEST_F(RunUnit, OnNewPageHearsOfEveryPageTheOutputStartsAfterTheFirst)
         EXPECT_EQ(P, Page);
         EXPECT_EQ(Output, Report->PrintTo());
         Started.push_back(PageNum);
-        if (PageNum == 3)
-            throw Exception("ignored: the page starts anyway");
     });
     Report->Run();
     ASSERT_EQ(Capture.Files.size(), 1u);
     EXPECT_EQ(Capture.Files.back()->PageCount(), 3);
     EXPECT_EQ(Started, (std::vector<int>{2, 3}));
     EXPECT_TRUE(Capture.Errors.isEmpty());
+}
+
+TEST_F(RunUnit, AnErrorInAnyHandlerFailsTheRunAndNothingIsDelivered)
+{
+    QStringList Names;
+    for (int I = 0; I < 60; ++I)
+        Names << (I < 30 ? "a" : "b");
+    Rows(Names);
+    TKivBand* Detail = DetailPrinting();
+    TKivGroup* Group = NewGroup(FieldVar("name", Detail), "G");
+    const auto Raise = [] { throw EConvertError(QStringLiteral("the handler failed")); };
+    const struct {
+        const char* What;
+        std::function<void()> Install;
+        // The handler runs after the pass was delivered: the run fails all the same.
+        bool AfterDelivery = false;
+    } Cases[] = {
+        {"report OnBeforePrint", [&] { Report->SetOnBeforePrint([&](TKivReport*) { Raise(); }); }},
+        {"band OnBeforePrint", [&] { Detail->SetOnBeforePrint([&](TKivBand*) { Raise(); }); }},
+        {"band OnPrintWhen", [&] { Detail->SetOnPrintWhen([&](TKivBand*, bool&) { Raise(); }); }},
+        {"group OnCheckBroken", [&] { Group->SetOnCheckBroken([&](TObject*) { Raise(); }); }},
+        {"page OnNewPage", [&] { Page->SetOnNewPage([&](TKivGrouppage*, TZelOutput*, int) { Raise(); }); }},
+        {"page OnAfterDataSkip", [&] { Page->SetOnAfterDataSkip([&](TKivGrouppage*) { Raise(); }); }},
+        {"page OnUpdate", [&] { Page->SetOnUpdate([&](TObject*) { Raise(); }); }},
+        {"report OnAfterPrint", [&] { Report->SetOnAfterPrint([&](TKivReport*) { Raise(); }); }, true},
+        {"page OnDataFinish", [&] { Page->SetOnDataFinish([&](TObject*) { Raise(); }); }, true},
+    };
+    const auto Clear = [&] {
+        Report->SetOnBeforePrint({});
+        Report->SetOnAfterPrint({});
+        Detail->SetOnBeforePrint({});
+        Detail->SetOnPrintWhen({});
+        Group->SetOnCheckBroken({});
+        Page->SetOnNewPage({});
+        Page->SetOnAfterDataSkip({});
+        Page->SetOnUpdate({});
+        Page->SetOnDataFinish({});
+    };
+    const QString File = QDir(Temp.path()).filePath("out.zel");
+    QStringList StatusLog;
+    for (const auto& Case : Cases) {
+        for (const TKivDestination Destination : {destScreen, destFile}) {
+            SCOPED_TRACE(std::string(Case.What) + (Destination == destFile ? " to a file" : " to the screen"));
+            // A status window and an exception handler change nothing.
+            SetReportStatusWindowFactory(
+                [&](TKivReport& R) { return std::make_unique<TLoggingStatusWindow>(R, StatusLog); });
+            Page->PageSetup()->SetDestination(Destination);
+            Page->SetZelFileName(File);
+            Capture.Files.clear();
+            QFile::remove(File);
+            Case.Install();
+            try {
+                Report->Run();
+                ADD_FAILURE() << "the failed run was reported as done";
+            } catch (const EConvertError& E) {
+                EXPECT_EQ(E.Message(), QStringLiteral("the handler failed"));
+            }
+            EXPECT_EQ(Report->ExceptionText(), QStringLiteral("the handler failed"));
+            EXPECT_FALSE(Report->Printing());
+            EXPECT_EQ(Capture.Files.size(), Case.AfterDelivery && Destination == destScreen ? 1u : 0u);
+            EXPECT_EQ(QFile::exists(File), Case.AfterDelivery && Destination == destFile);
+            EXPECT_TRUE(Capture.Errors.isEmpty()) << Capture.Errors.join('\n').toStdString();
+            EXPECT_EQ(StatusLog.count("open"), StatusLog.count("close"));
+            Clear();
+        }
+    }
+    Page->PageSetup()->SetDestination(destScreen);
+    EXPECT_EQ(RunTexts().size(), 64);
 }
 
 /// A control that counts the passes it was told of.

@@ -2,7 +2,6 @@
 
 #include "platform/db/DataSource.h"
 #include "platform/db/MemDataSet.h"
-#include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
 #include "platform/rtl/Exceptions.h"
 #include "printing/PSetup.h"
@@ -298,15 +297,11 @@ TEST_F(Structure, GroupBreaksWhenItsVariableChangesOrItsHandlerSaysSo)
     EXPECT_TRUE(Group->IsBroken());
     EXPECT_TRUE(Group->Broken());
 
-    // The handler has the last word; its exception goes to the application.
+    // The handler has the last word; its exception goes to the caller (the run fails).
     Group->SetOnCheckBroken([Group](TObject*) { Group->SetBroken(false); });
     EXPECT_FALSE(Group->IsBroken());
-    QStringList Handled;
-    Application().SetOnException([&Handled](const std::exception& E) { Handled << E.what(); });
     Group->SetOnCheckBroken([](TObject*) { throw EConvertError(QStringLiteral("bad value")); });
-    EXPECT_TRUE(Group->IsBroken());
-    Application().SetOnException(nullptr);
-    EXPECT_EQ(Handled.size(), 1);
+    EXPECT_THROW(Group->IsBroken(), EConvertError);
 
     delete Customer;
     EXPECT_EQ(Group->Variable(), nullptr);

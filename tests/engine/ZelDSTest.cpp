@@ -66,7 +66,8 @@ TEST_F(DataSources, OpensAClosedDatasetOnceAndClosesOnlyWhatItOpened)
 TEST_F(DataSources, ADatasetThatFailsToOpenIsTriedOnceInARun)
 {
     Data->Fail = true;
-    EXPECT_FALSE(Manager.ActivateDataSource(Source));
+    // The error goes to the run, which fails; asked again, the manager says no.
+    EXPECT_THROW(Manager.ActivateDataSource(Source), Exception);
     EXPECT_FALSE(Manager.ActivateDataSource(Source));
     EXPECT_EQ(Data->Opens, 1);
     EXPECT_TRUE(Manager.DSList()[0]->UnableToActivate());

@@ -159,6 +159,10 @@ TEST(TKivFormat, NullsAndLetterCase)
     RunFormatCases({
         {dtypeInteger, Null, Suppress, "", ""},
         {dtypeInteger, Null, Defaults, "0", "0"},
+        // A null date has no day to show under any picture (its value 0 is 1899-12-30).
+        {dtypeDateTime, Null, Pattern("dd.mm.yyyy"), "", ""},
+        {dtypeDateTime, Null, Pattern("hh:nn"), "", ""},
+        {dtypeDateTime, Null, Defaults, "", ""},
         // A suppressed null never reaches the cell's conversions.
         {dtypeBlob, Null, Suppress, "", ""},
         {dtypeString, Text("ab\u00dfz\u00e9"), Upper, "AB\u00dfZ\u00e9", "AB\u00dfZ\u00e9"},

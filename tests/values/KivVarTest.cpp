@@ -307,7 +307,6 @@ TEST_F(DbVarPage, FieldsGiveTypedValuesNullsAndNullForUnreadableValues)
         {"w", dtypeString, "wide|null|null|null"},
         {"blob", dtypeBlob, "0102|null|null|null"},
         {"bytes", dtypeUnknown, "Unknown|Unknown|Unknown|Unknown"},
-        {"missing", dtypeUnknown, "Unknown|Unknown|Unknown|Unknown"},
     };
     std::vector<TKivDBVar*> Vars;
     for (const auto& Case : Cases)
@@ -340,6 +339,29 @@ TEST_F(DbVarPage, FieldsGiveTypedValuesNullsAndNullForUnreadableValues)
     }
     // A null value reads as its type's zero.
     EXPECT_EQ(Vars[1]->AsInteger(), 0);
+}
+
+TEST_F(DbVarPage, AFieldTheOpenDatasetLacksFailsTheStartOfTheRun)
+{
+    Table->SetName(QStringLiteral("Orders"));
+    Table->AddField("amount", ftFloat);
+    Table->AppendRecord({1.5});
+    TKivDBVar* Amount = DbVar(QStringLiteral("amount"));
+    TKivDBVar* Misspelt = DbVar(QStringLiteral("amuont"));
+    Misspelt->SetName(QStringLiteral("VarAmount"));
+    try {
+        StartRun();
+        FAIL() << "a variable over a field that does not exist started";
+    } catch (const EDatabaseError& E) {
+        EXPECT_EQ(E.Message(),
+                  QStringLiteral("The variable VarAmount reads the field amuont, which the dataset Orders does not have"));
+    }
+    EXPECT_EQ(Amount->DataType(), dtypeFloat);
+
+    // Outside a run nothing is checked: a definition may be edited with its data closed.
+    Misspelt->SetRunning(false);
+    EXPECT_NO_THROW(Misspelt->Initialize());
+    EXPECT_EQ(Misspelt->DataType(), dtypeUnknown);
 }
 
 TEST_F(DbVarPage, MemoTextStaysWholeAndSplitsOnlyAtItsOwnBreaks)

@@ -110,7 +110,9 @@ private:
     void ReadProperties(TPersistent& Instance, const std::vector<TFormProperty>& Properties);
     void ReadProperty(TPersistent& Instance, const TFormProperty& Property);
     bool ReadDefined(TPersistent& Instance, const QString& Name, const TFormValue& Value);
-    void Unknown(const TPersistent& Instance, const TFormProperty& Property);
+    /// Reports the property whose name's part `Part` of `Path` `Instance` lacks, with
+    /// the nearest names it has.
+    void Unknown(TPersistent& Instance, const TFormProperty& Property, const QStringList& Path, qsizetype Part);
     void ResolveFixups();
     const TFormValue& TakeValue(TFormValueKind Expected);
     void Cleanup(TComponent& Root);

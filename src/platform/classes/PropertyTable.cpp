@@ -173,8 +173,13 @@ namespace {
 int Ordinal(const QString& Ident, const TEnumInfo& Info)
 {
     const int Index = Info.IndexOf(Ident);
-    if (Index < 0)
-        throw EPropertyError(QStringLiteral("%1 is not a value of %2").arg(Ident, Info.TypeName()));
+    if (Index < 0) {
+        QStringList Values;
+        for (int Value = 0; Value < Info.Count(); ++Value)
+            Values << Info.Name(Value);
+        throw EPropertyError(QStringLiteral("%1 is not a value of %2; its values are %3")
+                                 .arg(Ident, Info.TypeName(), Values.join(QStringLiteral(", "))));
+    }
     return Index;
 }
 } // namespace

@@ -154,7 +154,7 @@ void TReader::ReadProperty(TPersistent& Instance, const TFormProperty& Property)
         const TPropertyInfo* Info = Target->ClassInfo().FindProperty(Path[I]);
         if (!Info) {
             if (!(Last && ReadDefined(*Target, Path[I], Property.Value)))
-                Unknown(*Target, Property);
+                Unknown(*Target, Property, Path, I);
             return;
         }
         if (Info->Kind() == pkObject && !Last) {
@@ -167,7 +167,7 @@ void TReader::ReadProperty(TPersistent& Instance, const TFormProperty& Property)
         const bool StringListItems = Info->Kind() == pkStringList && I == Path.size() - 2
                                      && Path[I + 1].compare(QLatin1String("Strings"), Qt::CaseInsensitive) == 0;
         if (!Last && !StringListItems) {
-            Unknown(*Target, Property);
+            Unknown(*Target, Property, Path, Path.size()); // a value has no parts to suggest
             return;
         }
         At(*this, Property.Value.Position, [&] { Info->Load(*Target, Property.Value, *this); });
@@ -187,10 +187,89 @@ bool TReader::ReadDefined(TPersistent& Instance, const QString& Name, const TFor
     return FHandled;
 }
 
-void TReader::Unknown(const TPersistent& Instance, const TFormProperty& Property)
+namespace {
+
+/// The edit distance of two names without regard to case: insertions, deletions,
+/// substitutions and swaps of neighbours ("Captoin" is one step from "Caption").
+qsizetype NameDistance(const QString& A, const QString& B)
 {
-    const QString Message =
-        QStringLiteral("%1 has no property %2").arg(Instance.ClassName(), Property.Name);
+    const QString S = A.toLower(), T = B.toLower();
+    const qsizetype Columns = T.size() + 1;
+    std::vector<qsizetype> D(std::size_t((S.size() + 1) * Columns));
+    const auto At = [&](qsizetype I, qsizetype J) -> qsizetype& { return D[std::size_t(I * Columns + J)]; };
+    for (qsizetype I = 0; I <= S.size(); ++I)
+        At(I, 0) = I;
+    for (qsizetype J = 0; J <= T.size(); ++J)
+        At(0, J) = J;
+    for (qsizetype I = 1; I <= S.size(); ++I)
+        for (qsizetype J = 1; J <= T.size(); ++J) {
+            const qsizetype Cost = S[I - 1] == T[J - 1] ? 0 : 1;
+            At(I, J) = std::min({At(I - 1, J) + 1, At(I, J - 1) + 1, At(I - 1, J - 1) + Cost});
+            if (I > 1 && J > 1 && S[I - 1] == T[J - 2] && S[I - 2] == T[J - 1])
+                At(I, J) = std::min(At(I, J), At(I - 2, J - 2) + 1);
+        }
+    return At(S.size(), T.size());
+}
+
+/// Collects the names of the values an object stores beside its published properties.
+class TDefinedNames final : public TFiler {
+public:
+    void DefineProperty(const QString& Name, const TReaderProc&, const TWriterProc&, bool) override { Names << Name; }
+    void DefineBinaryProperty(const QString& Name, const TBinaryReaderProc&, const TBinaryWriterProc&, bool) override
+    {
+        Names << Name;
+    }
+    QStringList Names;
+};
+
+/// The names `Instance` reads that are nearest to `Name`, when near enough to be a
+/// slip of the keyboard (at most three, in the class's order).
+QStringList ClosestNames(TPersistent& Instance, const QString& Name)
+{
+    QStringList Candidates;
+    for (const TPropertyInfo* Info : Instance.ClassInfo().Properties())
+        Candidates << Info->Name();
+    TDefinedNames Defined;
+    Instance.DefineProperties(Defined);
+    Candidates << Defined.Names;
+    const qsizetype Limit = std::max<qsizetype>(2, Name.size() / 3);
+    qsizetype Best = Limit + 1;
+    QStringList Closest;
+    for (const QString& Candidate : Candidates) {
+        const qsizetype Distance = NameDistance(Name, Candidate);
+        if (Distance < Best) {
+            Best = Distance;
+            Closest.clear();
+        }
+        if (Distance == Best && !Closest.contains(Candidate) && Closest.size() < 3)
+            Closest << Candidate;
+    }
+    return Closest;
+}
+
+/// "A", "A or B", "A, B or C".
+QString Alternatives(const QStringList& Names)
+{
+    if (Names.size() < 2)
+        return Names.join(QString());
+    return Names.mid(0, Names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + Names.back();
+}
+
+} // namespace
+
+void TReader::Unknown(TPersistent& Instance, const TFormProperty& Property, const QStringList& Path, qsizetype Part)
+{
+    QString Message = QStringLiteral("%1 has no property %2").arg(Instance.ClassName(), Property.Name);
+    if (Part < Path.size()) {
+        QStringList Suggestions;
+        for (const QString& Name : ClosestNames(Instance, Path[Part])) {
+            QStringList Corrected = Path.mid(0, Part + 1);
+            Corrected[Part] = Name;
+            Suggestions << Corrected.join(u'.');
+        }
+        if (!Suggestions.isEmpty())
+            Message += QStringLiteral("; did you mean %1?").arg(Alternatives(Suggestions));
+    }
     if (!FOptions.UnknownPropertiesAsWarnings)
         Error(Property.Position, Message);
     FWarnings.append(Location(Property.Position) + Message);

@@ -1,6 +1,9 @@
 #include "platform/rtl/FormatSettings.h"
 
 #include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace kiv {
 
@@ -13,8 +16,8 @@ QChar FirstChar(const QString& Text)
 
 /// Translates a Qt date/time pattern into the pattern language of FormatDateTime:
 /// M -> m (month), m -> n (minute), H -> h, AP/ap/A/a -> AMPM/ampm, the time zone
-/// dropped, and DateSeparator (when given) written as '/'. Quoted text stays.
-QString TranslateQtPattern(const QString& Pattern, QChar DateSeparator)
+/// dropped. Quoted text stays.
+QString TranslateQtPattern(const QString& Pattern)
 {
     QString result;
     result.reserve(Pattern.size() + 4);
@@ -38,8 +41,6 @@ QString TranslateQtPattern(const QString& Pattern, QChar DateSeparator)
         } else if (c == u't') {
             while (result.endsWith(u' '))
                 result.chop(1);
-        } else if (!DateSeparator.isNull() && c == DateSeparator) {
-            result += u'/';
         } else {
             result += c;
         }
@@ -47,13 +48,59 @@ QString TranslateQtPattern(const QString& Pattern, QChar DateSeparator)
     return result.trimmed();
 }
 
-/// The first character of a short date pattern that is neither a letter nor quoted.
+/// The first character of a short date pattern that is neither a letter nor quoted,
+/// a blank or an invisible mark (the bidirectional marks of right-to-left locales).
 QChar DateSeparatorOf(const QString& Pattern)
 {
     for (const QChar c : Pattern)
-        if (!c.isLetter() && c != u'\'' && c != u' ')
+        if (!c.isLetter() && c != u'\'' && !c.isSpace() && c.category() != QChar::Other_Format)
             return c;
     return u'/';
+}
+
+/// The short date of a Qt pattern in the pattern language of FormatDateTime, in a
+/// form that StrToDate reads back: the day, month and year fields in the pattern's
+/// order, joined by '/' (written as DateSeparator), with four-digit years and numeric
+/// months; literal text and weekday names are dropped. Locale patterns carry
+/// two-digit years (a date of 1950 would read back as 2050), spelt months (C: "d MMM
+/// yyyy") or trailing text ("d.MM.yy 'г'."), none of which StrToDate can take.
+QString NumericShortDate(const QString& Pattern)
+{
+    QString Day, Month, Year;
+    QString Order;
+    for (qsizetype i = 0; i < Pattern.size();) {
+        const QChar c = Pattern[i];
+        if (c == u'\'') {
+            const qsizetype end = Pattern.indexOf(u'\'', i + 1);
+            i = end < 0 ? Pattern.size() : end + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < Pattern.size() && Pattern[i + run] == c)
+            ++run;
+        i += run;
+        if (c == u'd' && run <= 2 && Day.isEmpty()) {
+            Day = QString(run, u'd');
+            Order += u'd';
+        } else if (c == u'M' && Month.isEmpty()) {
+            Month = QString(std::min<qsizetype>(run, 3), u'm'); // a spelt month is settled below
+            Order += u'm';
+        } else if (c == u'y' && Year.isEmpty()) {
+            Year = QStringLiteral("yyyy");
+            Order += u'y';
+        }
+    }
+    if (Day.isEmpty())
+        Day = QStringLiteral("d");
+    if (Month.isEmpty() || Month.size() > 2)
+        Month = QString(Day.size(), u'm');
+    for (const QChar Field : {u'd', u'm', u'y'})
+        if (!Order.contains(Field))
+            Order += Field;
+    QStringList Fields;
+    for (const QChar Field : Order)
+        Fields << (Field == u'd' ? Day : Field == u'm' ? Month : Year);
+    return Fields.join(u'/');
 }
 
 /// A locale's currency text reduced to the placement tokens "$", "1", "-", "(", ")" and
@@ -113,10 +160,10 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& Locale)
 
     const QString shortDate = Locale.dateFormat(QLocale::ShortFormat);
     s.DateSeparator = DateSeparatorOf(shortDate);
-    s.ShortDateFormat = TranslateQtPattern(shortDate, s.DateSeparator);
-    s.LongDateFormat = TranslateQtPattern(Locale.dateFormat(QLocale::LongFormat), QChar());
-    s.ShortTimeFormat = TranslateQtPattern(Locale.timeFormat(QLocale::ShortFormat), QChar());
-    s.LongTimeFormat = TranslateQtPattern(Locale.timeFormat(QLocale::LongFormat), QChar());
+    s.ShortDateFormat = NumericShortDate(shortDate);
+    s.LongDateFormat = TranslateQtPattern(Locale.dateFormat(QLocale::LongFormat));
+    s.ShortTimeFormat = TranslateQtPattern(Locale.timeFormat(QLocale::ShortFormat));
+    s.LongTimeFormat = TranslateQtPattern(Locale.timeFormat(QLocale::LongFormat));
     const QString timePattern = Locale.timeFormat(QLocale::ShortFormat);
     for (const QChar c : timePattern)
         if (!c.isLetter() && c != u' ') {

@@ -297,7 +297,7 @@ TEST_P(FormFileErrorTest, NamesTheFileLineAndColumn)
 {
     const TErrorCase& Case = GetParam();
     const QString Message = LoadError(Case.Text);
-    EXPECT_EQ(Message, QString::fromUtf8(Case.Message)) << Case.Text;
+    EXPECT_EQ(Message, QString::fromUtf8(Case.Message)) << Case.Text << "gives " << Message.toStdString();
 }
 
 // Every case starts "object F: TForm\n" so the interesting line is line 2 or later.
@@ -315,15 +315,26 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"object F: TForm\n  Tag = 99999999999999999999\nend\n", "test.kfm:2:9: Number 99999999999999999999 is out of range"},
         TErrorCase{"object F: TForm\n  object A: TNoSuchClass\n  end\nend\n", "test.kfm:2:3: Class TNoSuchClass not found"},
         TErrorCase{"object F: TForm\n  object A: TTestItem\n    Colour = clRed\n  end\nend\n",
-                   "test.kfm:3:5: TTestItem has no property Colour"},
+                   "test.kfm:3:5: TTestItem has no property Colour; did you mean Color?"},
         TErrorCase{"object F: TForm\n  object A: TTestItem\n    Pen.Colour = clRed\n  end\nend\n",
-                   "test.kfm:3:5: TPen has no property Pen.Colour"},
+                   "test.kfm:3:5: TPen has no property Pen.Colour; did you mean Pen.Color?"},
+        // Swapped letters are one slip; values stored by DefineProperties count too.
+        TErrorCase{"object F: TForm\n  object A: TTestItem\n    Cuont = 2\n  end\nend\n",
+                   "test.kfm:3:5: TTestItem has no property Cuont; did you mean Count?"},
+        TErrorCase{"object F: TForm\n  object A: TTestItem\n    Versoin = 2\n  end\nend\n",
+                   "test.kfm:3:5: TTestItem has no property Versoin; did you mean Version?"},
+        TErrorCase{"object F: TForm\n  object A: TTestItem\n    Wdth = 2\n  end\nend\n",
+                   "test.kfm:3:5: TTestItem has no property Wdth; did you mean Width?"},
+        TErrorCase{"object F: TForm\n  object A: TTestItem\n    Tog = 2\n  end\nend\n",
+                   "test.kfm:3:5: TTestItem has no property Tog; did you mean Tag or Top?"},
+        TErrorCase{"object F: TForm\n  object A: TTestItem\n    Brightness = 2\n  end\nend\n",
+                   "test.kfm:3:5: TTestItem has no property Brightness"},
         TErrorCase{"object F: TForm\n  object A: TTestItem\n    Count = 'seven'\n  end\nend\n",
                    "test.kfm:3:13: Expected an integer but found a string"},
         TErrorCase{"object F: TForm\n  object A: TTestItem\n    Count = 3000000000\n  end\nend\n",
                    "test.kfm:3:13: 3000000000 is not within the range -2147483648 .. 2147483647"},
         TErrorCase{"object F: TForm\n  object A: TTestItem\n    Mode = tmFourth\n  end\nend\n",
-                   "test.kfm:3:12: tmFourth is not a value of TTestMode"},
+                   "test.kfm:3:12: tmFourth is not a value of TTestMode; its values are tmFirst, tmSecond, tmThird"},
         TErrorCase{"object F: TForm\n  object A: TTestItem\n    Flag = Maybe\n  end\nend\n",
                    "test.kfm:3:12: Expected True or False but found Maybe"},
         TErrorCase{"object F: TForm\n  object A: TTestItem\n    Font = 'Arial'\n  end\nend\n",
@@ -351,8 +362,8 @@ TEST_F(FormFileTest, ErrorsQuoteAFileNameWithPercentSignsAsItIs)
     const QString Name = QStringLiteral("bad%1x%2.kfm");
     EXPECT_EQ(LoadError("object F: TForm\n  Tag 5\nend\n", {}, Name),
               "bad%1x%2.kfm:2:7: Expected '=' but found a number");
-    EXPECT_EQ(LoadError("object F: TForm\n  object A: TTestItem\n    Colour = clRed\n  end\nend\n", {}, Name),
-              "bad%1x%2.kfm:3:5: TTestItem has no property Colour");
+    EXPECT_EQ(LoadError("object F: TForm\n  object A: TTestItem\n    Xyzzyplugh = clRed\n  end\nend\n", {}, Name),
+              "bad%1x%2.kfm:3:5: TTestItem has no property Xyzzyplugh");
     EXPECT_EQ(LoadError("object F: TForm\n  object A: TTestItem\n    Version = 9999999999\n  end\nend\n", {}, Name),
               "bad%1x%2.kfm:3:15: Version: 9999999999 is too large");
 }
