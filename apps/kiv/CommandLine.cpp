@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kiv::cli {
 
 namespace {
@@ -36,7 +38,7 @@ TArguments::TArguments(const QStringList& Args, std::initializer_list<TOptionInf
         const TOptionInfo* Info = FindOption(Options, Name);
         if (!Info)
             throw TUsageError{QStringLiteral("unknown option '%1'").arg(Name)};
-        if (FValues.contains(Name))
+        if (!Info->Repeats && FValues.contains(Name))
             throw TUsageError{QStringLiteral("option '%1' is given twice").arg(Name)};
         QString Value;
         if (!Info->TakesValue) {
@@ -69,6 +71,14 @@ std::optional<QString> TArguments::Value(const char* Option) const
     if (It == FValues.constEnd())
         return std::nullopt;
     return *It;
+}
+
+QStringList TArguments::Values(const char* Option) const
+{
+    // A multi-map answers the values of a key latest first.
+    QStringList Given = FValues.values(QLatin1String(Option));
+    std::reverse(Given.begin(), Given.end());
+    return Given;
 }
 
 int TArguments::IntValue(const char* Option, int Min, int Max, int Default) const

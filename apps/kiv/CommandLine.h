@@ -20,12 +20,14 @@ struct TUsageError {
 struct TOptionInfo {
     const char* Name;
     bool TakesValue;
+    /// The option may be given several times ("-p a=1 -p b=2").
+    bool Repeats = false;
 };
 
 /// The parsed arguments of a command. Options may stand anywhere among the operands,
 /// their value in the next argument or after '=' ("--dpi=300"); "--" ends the
 /// options. An option the command does not know, a missing value and an option given
-/// twice are usage errors.
+/// twice that does not repeat are usage errors.
 class TArguments {
 public:
     TArguments(const QStringList& Args, std::initializer_list<TOptionInfo> Options);
@@ -37,13 +39,15 @@ public:
     bool Has(const char* Option) const { return FValues.contains(QLatin1String(Option)); }
     /// The value of an option that takes one, or nothing when it was not given.
     std::optional<QString> Value(const char* Option) const;
+    /// Every value of a repeatable option, in the order given.
+    QStringList Values(const char* Option) const;
     /// The value of an integer option within Min .. Max, else Default; a value that is
     /// no such number is a usage error.
     int IntValue(const char* Option, int Min, int Max, int Default) const;
 
 private:
     QStringList FOperands;
-    QMap<QString, QString> FValues;
+    QMultiMap<QString, QString> FValues;
 };
 
 /// A range of pages, 1-based and inclusive; Last 0 means "to the last page".

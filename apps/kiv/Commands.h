@@ -13,7 +13,11 @@ int TreeCommand(const QStringList& Args);
 int InfoCommand(const QStringList& Args);
 /// kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N].
 int ConvertCommand(const QStringList& Args);
-/// kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME].
+/// kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME] [-p NAME=VALUE ...]
+/// [--database [NAME=]FILE ...] [--list-params].
 int RunCommand(const QStringList& Args);
+/// kiv classes [CLASS] [--json | --markdown]: the classes form files may hold and
+/// their properties.
+int ClassesCommand(const QStringList& Args);
 
 } // namespace kiv::cli

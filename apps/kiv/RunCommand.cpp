@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FormParameters.h"
 #include "Interruption.h"
 #include "PageFileOutput.h"
 #include "ProgressBar.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -217,7 +219,13 @@ QStringList RunToDestination(TKivReport& Report, TKivPage& Page)
 
 int RunCommand(const QStringList& Args)
 {
-    const TArguments Arguments(Args, {{"-o", true}, {"--report", true}, {"--dpi", true}, {"--locale", true}});
+    const TArguments Arguments(Args, {{"-o", true},
+                                      {"--report", true},
+                                      {"--dpi", true},
+                                      {"--locale", true},
+                                      {"-p", true, true},
+                                      {"--database", true, true},
+                                      {"--list-params", false}});
     const QString FormFile = Arguments.SingleOperand("form file");
     const std::optional<QString> Output = Arguments.Value("-o");
     if (Arguments.Has("--dpi") && !(Output && OutputKindOf(*Output) == TOutputKind::Png))
@@ -230,6 +238,19 @@ int RunCommand(const QStringList& Args)
     TReadOptions Options;
     Options.CompleteLoading = false; // the command line runs the report itself
     Form.LoadFromFile(FormFile, Options);
+    TFormParameters Parameters(Form);
+    Parameters.OverrideDatabases(Arguments.Values("--database"));
+    if (Arguments.Has("--list-params")) {
+        const QStringList Lines = Parameters.Describe();
+        std::fputs(Lines.isEmpty() ? "The form takes no parameters\n"
+                                   : qPrintable(Lines.join(QLatin1Char('\n')) + QLatin1Char('\n')),
+                   stdout);
+        return 0;
+    }
+    std::vector<TParameterValue> Values;
+    for (const QString& Given : Arguments.Values("-p"))
+        Values.push_back(TParameterValue::Parse(Given));
+    Parameters.Bind(Values);
     TKivReport& Report = FindReport(Form, Arguments.Value("--report"));
     if (Report.Pages().empty())
         throw Exception(QStringLiteral("The report '%1' has no page").arg(Report.Name()));

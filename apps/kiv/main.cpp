@@ -25,9 +25,12 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME]\n"
+    "               [-p NAME[:TYPE]=VALUE ...] [--database [NAME=]FILE ...]\n"
+    "       kiv run --list-params FORM [--database [NAME=]FILE ...]\n"
     "       kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N]\n"
     "       kiv info IN.zel [--json]\n"
     "       kiv tree FORM\n"
+    "       kiv classes [CLASS] [--json | --markdown]\n"
     "       kiv --help | --version\n"
     "\n"
     "  run      run the report of the form file FORM. The extension of OUT chooses what is\n"
@@ -38,14 +41,23 @@ constexpr const char* Usage =
     "  info     show a page file's version, description, page count, resolution and the\n"
     "           paper size and orientation of its pages\n"
     "  tree     show the components of a form file, nested as in the file\n"
+    "  classes  list the classes a form file may hold with their properties: type,\n"
+    "           default and the values of enumerations (see docs/form-files.md)\n"
     "\n"
     "  -o OUT         the file to write\n"
     "  --report NAME  the report to run when the form file holds several\n"
     "  --dpi N        resolution of .png images in pixels per inch (default 150)\n"
     "  --locale NAME  format numbers and dates as in this locale (de_DE, en_US ...)\n"
     "                 instead of the system's\n"
-    "  --pages A-B    the pages to convert: A-B, A, A- or -B (default all)\n"
-    "  --json         print the information as JSON\n";
+    "  --pages A-B    the pages to convert: A-B, A, A- or -B (default all)\n"    "  -p NAME=VALUE  a value for the form's parameter NAME: its queries' :NAME (always\n"
+    "                 bound, never put into the SQL) and its parameter variables. Text\n"
+    "                 unless typed as NAME:TYPE=VALUE, TYPE int, float, currency, date\n"
+    "                 (YYYY-MM-DD), datetime (YYYY-MM-DDTHH:MM[:SS]) or bool\n"
+    "  --database FILE  the database file of the form's connection; NAME=FILE for the\n"
+    "                 connection NAME when the form has several\n"
+    "  --list-params  print the parameters the form takes, and what takes each\n"
+    "  --json         print the information as JSON\n"
+    "  --markdown     print the classes as the reference tables of docs/form-files.md\n";
 
 // Messages of the library may span lines; kiv reports each error on one.
 QByteArray OneLine(const QString& Message)
@@ -79,7 +91,8 @@ int Dispatch(const QStringList& Args)
     }
     using TCommand = int (*)(const QStringList&);
     static const std::pair<const char*, TCommand> Commands[] = {
-        {"run", RunCommand}, {"convert", ConvertCommand}, {"info", InfoCommand}, {"tree", TreeCommand}};
+        {"run", RunCommand},   {"convert", ConvertCommand}, {"info", InfoCommand},
+        {"tree", TreeCommand}, {"classes", ClassesCommand}};
     for (const auto& [Name, Function] : Commands)
         if (Command == QLatin1String(Name))
             return Function(Args.mid(1));

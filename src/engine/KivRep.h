@@ -641,6 +641,8 @@ public:
     // Settings.
     bool TwoPass() const { return FTwoPass; }
     void SetTwoPass(bool Value) { FTwoPass = Value; }
+    /// TwoPass, or a variable of the page prints the page count.
+    bool RunsTwoPasses() const;
     bool ClipLabels() const { return FClipLabels; }
     void SetClipLabels(bool Value) { FClipLabels = Value; }
     TKivBorderType BorderType() const { return FBorderType; }
@@ -651,6 +653,8 @@ public:
     void SetZelFileName(const QString& Value) { FZelFileName = Value; }
     const QString& Description() const { return FDescription; }
     void SetDescription(const QString& Value) { FDescription = Value; }
+    /// The Description.
+    QString ReportTitle() const override { return FDescription; }
     const QString& RtfFile() const { return FRtfFile; }
     void SetRtfFile(const QString& Value) { FRtfFile = Value; }
     bool CloseDataSet() const { return FCloseDataSet; }
@@ -684,7 +688,7 @@ public:
     bool AbortPrinting() const { return FAbortPrinting; }
     void SetAbortPrinting(bool Value) { FAbortPrinting = Value; }
     /// Pages of the previous pass.
-    int PageCount() const { return FPageCount; }
+    int PageCount() const override { return FPageCount; }
     void SetPageCount(int Value) { FPageCount = Value; }
 
     // The run of the page. The report calls, per pass: PageStart, InitReport, BeginDoc,
@@ -1127,6 +1131,8 @@ private:
     void CloseStatus();
     /// The destination of the output for the pass now starting.
     TZelDestination PassDestination() const;
+    /// The output takes the run page's printer settings.
+    void ApplyPrinterSettings();
     /// Keeps the first error of the run for Run to raise: a text (as the printer
     /// reports it), or the exception itself, which Run raises again as it was.
     void NoteException(const QString& Text);

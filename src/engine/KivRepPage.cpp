@@ -364,6 +364,12 @@ void TKivPage::SetOrder(int Value)
     SetPageName(QStringLiteral("Page: ") + QString::number(Value));
 }
 
+bool TKivPage::RunsTwoPasses() const
+{
+    return FTwoPass ||
+           std::any_of(VarList().begin(), VarList().end(), [](const TKivVar* Var) { return Var->NeedsPageCount(); });
+}
+
 bool TKivPage::OkDelete() const
 {
     return KivOkDelete(*this, FAllowDelete);

@@ -240,7 +240,7 @@ bool TKivReport::InitReport()
         FSaveSetup->Assign(Page.PageSetup());
         FSavedOnUpdateStatus = Page.OnUpdateStatus();
         FSavedOnUpdate = Page.OnUpdate();
-        FPassCount = Page.TwoPass() ? 2 : 1;
+        FPassCount = Page.RunsTwoPasses() ? 2 : 1;
         if (ComponentState().Contains(csDesigning)) {
             FSavePrompt = FPrompt;
             FPrompt = !FDesignPreview;
@@ -273,10 +273,7 @@ bool TKivReport::InitReport()
         } else {
             Setup.CopySettings();
         }
-        if (FPrintTo) {
-            Setup.GetZelPrinterSetup(FPrintTo->ZelPrinterSetup());
-            FPrintTo->ZelPrinterSetup().SetData();
-        }
+        ApplyPrinterSettings();
         if (Page.OutputType() == otRichText)
             FPassCount = 1;
     } catch (const EAbort&) {
@@ -351,10 +348,18 @@ void TKivReport::ProcessReport()
     }
 }
 
+void TKivReport::ApplyPrinterSettings()
+{
+    if (!FPrintTo)
+        return;
+    FGroupPage->PageSetup()->GetZelPrinterSetup(FPrintTo->ZelPrinterSetup());
+    FPrintTo->ZelPrinterSetup().SetData();
+}
+
 TZelDestination TKivReport::PassDestination() const
 {
     const TKivPage& Page = *FGroupPage;
-    if (Page.TwoPass() && FPass == 1 && FPassCount == 2)
+    if (FPass == 1 && FPassCount == 2)
         return zdNoWhere;
     switch (Page.PageSetup()->Destination()) {
     case destPrinter:
@@ -375,6 +380,10 @@ void TKivReport::Process()
     BeforePrint();
     TKivPage& Page = *FGroupPage;
     ShowStatus();
+    // Every new page of the previous pass cleared the output's printer settings: the
+    // second pass would come out on the printer's default paper.
+    if (FPass > 1)
+        ApplyPrinterSettings();
     Page.SetPrintTo(FPrintTo.get());
     Page.PageStart();
     FCancelPrintJob = false;
@@ -400,7 +409,7 @@ void TKivReport::ShowStatus()
     const TKivDestination Destination = Setup.Destination();
     const bool Wanted = Page.OutputType() == otRichText || Destination == destPrinter ||
                         (Destination == destScreen && Setup.PreviewSettings()->ModalPreview() == mpModal) ||
-                        (Page.TwoPass() && FPass == 1) || Destination == destFile;
+                        (FPassCount == 2 && FPass == 1) || Destination == destFile;
     if (!Wanted)
         return;
     if (CustomStatus) {

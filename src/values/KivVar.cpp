@@ -335,6 +335,13 @@ void TKivVar::Initialize()
         FUpdateMode = umNeedUpdate;
 }
 
+void TKivVar::InitializeWith(const TKivValue& Value)
+{
+    TKivVar::Initialize();
+    FDataNow->SetValue(Value);
+    UpdateLast();
+}
+
 void TKivVar::Reset()
 {
     DataNow().Reset();
@@ -428,6 +435,10 @@ void TKivExprVar::UpdateData()
     });
 }
 
+// --- TKivStartValueVar ----------------------------------------------------------------
+
+KIV_PROPERTIES(TKivStartValueVar, P) {}
+
 // --- TKivDateTimeVar ------------------------------------------------------------------
 
 KIV_PROPERTIES(TKivDateTimeVar, P)
@@ -435,16 +446,11 @@ KIV_PROPERTIES(TKivDateTimeVar, P)
     P.Component("UpdateLevel", &TKivDateTimeVar::UpdateLevel, &TKivDateTimeVar::SetUpdateLevel);
 }
 
-TKivDateTimeVar::TKivDateTimeVar(TComponent* AOwner)
-    : TKivVar(AOwner, vidDateTimeVar, dtypeDateTime)
-{
-}
+TKivDateTimeVar::TKivDateTimeVar(TComponent* AOwner) : TKivStartValueVar(AOwner, vidDateTimeVar, dtypeDateTime) {}
 
-void TKivDateTimeVar::Initialize()
+TKivValue TKivDateTimeVar::StartValue() const
 {
-    TKivVar::Initialize();
-    Cell().SetValue(double(Now()));
-    UpdateLast();
+    return double(Now());
 }
 
 // --- TKivPageVar ----------------------------------------------------------------------
@@ -454,11 +460,83 @@ KIV_PROPERTIES(TKivPageVar, P)
     P.Component("UpdateLevel", &TKivPageVar::UpdateLevel, &TKivPageVar::SetUpdateLevel);
 }
 
-TKivPageVar::TKivPageVar(TComponent* AOwner) : TKivVar(AOwner, vidPageVar, dtypeInteger) {}
+TKivPageVar::TKivPageVar(TComponent* AOwner) : TKivPageVar(AOwner, vidPageVar) {}
+
+TKivPageVar::TKivPageVar(TComponent* AOwner, TKivVarId Id) : TKivVar(AOwner, Id, dtypeInteger) {}
 
 void TKivPageVar::UpdateData()
 {
     RunUpdate([this] { Cell().SetValue(Cell().AsInteger() + 1); });
+}
+
+// --- TKivRecordVar --------------------------------------------------------------------
+
+KIV_PROPERTIES(TKivRecordVar, P) {}
+
+TKivRecordVar::TKivRecordVar(TComponent* AOwner) : TKivPageVar(AOwner, vidRecordVar) {}
+
+// --- TKivPageCountVar -----------------------------------------------------------------
+
+KIV_PROPERTIES(TKivPageCountVar, P)
+{
+    P.Component("UpdateLevel", &TKivPageCountVar::UpdateLevel, &TKivPageCountVar::SetUpdateLevel);
+}
+
+TKivPageCountVar::TKivPageCountVar(TComponent* AOwner) : TKivStartValueVar(AOwner, vidPageCountVar, dtypeInteger) {}
+
+TKivValue TKivPageCountVar::StartValue() const
+{
+    const TKivVarContainer* const Container = Page();
+    return std::int32_t(Container ? Container->PageCount() : 0);
+}
+
+// --- TKivTitleVar ---------------------------------------------------------------------
+
+KIV_PROPERTIES(TKivTitleVar, P)
+{
+    P.Component("UpdateLevel", &TKivTitleVar::UpdateLevel, &TKivTitleVar::SetUpdateLevel);
+}
+
+TKivTitleVar::TKivTitleVar(TComponent* AOwner) : TKivStartValueVar(AOwner, vidTitleVar, dtypeString) {}
+
+TKivValue TKivTitleVar::StartValue() const
+{
+    const TKivVarContainer* const Container = Page();
+    return Container ? Container->ReportTitle() : QString();
+}
+
+// --- TKivParamVar ---------------------------------------------------------------------
+
+KIV_PROPERTIES(TKivParamVar, P)
+{
+    P.String("ParamName", &TKivParamVar::ParamName, &TKivParamVar::SetParamName);
+    P.Component("UpdateLevel", &TKivParamVar::UpdateLevel, &TKivParamVar::SetUpdateLevel);
+}
+
+TKivParamVar::TKivParamVar(TComponent* AOwner) : TKivVar(AOwner, vidParamVar, dtypeString) {}
+
+QString TKivParamVar::BoundName() const
+{
+    return FParamName.isEmpty() ? Name() : FParamName;
+}
+
+void TKivParamVar::Bind(TKivDataTypes Type, const TKivValue& Value)
+{
+    // A cell of the type takes the value or refuses it before anything changes.
+    KivNewData(Type)->SetValue(Value);
+    FBound = Value;
+    SetDataType(Type);
+}
+
+void TKivParamVar::Initialize()
+{
+    if (FBound) {
+        InitializeWith(*FBound);
+        return;
+    }
+    TKivVar::Initialize();
+    Cell().SetIsNull(true);
+    UpdateLast();
 }
 
 } // namespace kiv

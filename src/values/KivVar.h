@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kiv {
@@ -33,7 +34,11 @@ KIV_ENUM(TKivVarId, std::uint8_t,
     vidTotalVar,
     vidAutoDataVar, // a database variable a design tool made for a data-source guide
     vidDateTimeVar,
-    vidPageVar);
+    vidPageVar,
+    vidPageCountVar,
+    vidTitleVar,
+    vidRecordVar,
+    vidParamVar);
 
 /// The handler of an expression variable: sets the variable's value through its
 /// As... setters.
@@ -84,6 +89,10 @@ public:
     virtual void UpdatePageManager() {}
     /// A variable's level, type or totalled variable changed; the default ignores it.
     virtual void VarChanged() {}
+    /// The number of pages of the run's previous pass; 0 in its first pass.
+    virtual int PageCount() const { return 0; }
+    /// The title of the report.
+    virtual QString ReportTitle() const { return {}; }
 
     // The level protocol the page drives during a run.
 
@@ -215,6 +224,9 @@ public:
     void SetAutoVar(bool Value) { FAutovar = Value; }
     TKivVarId Id() const { return FId; }
     void SetId(TKivVarId Value) { FId = Value; }
+    /// The variable prints the run's page count, which only a second pass knows: a run
+    /// over a page holding such a variable makes two passes.
+    virtual bool NeedsPageCount() const { return false; }
     /// The level at which the page updates the variable; may be nullptr.
     TKivLevel* UpdateLevel() const { return FUpdateLevel; }
     void SetUpdateLevel(TKivLevel* Value);
@@ -253,6 +265,9 @@ protected:
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     /// The current cell without a pending update, for the kinds' own updates.
     TKivData& Cell() { return *FDataNow; }
+    /// Initialize, then both cells hold `Value`: for the kinds whose value is fixed
+    /// when the run starts.
+    void InitializeWith(const TKivValue& Value);
     /// Runs `Compute` in umUpdating when an update is pending; the mode is umNoUpdate
     /// afterwards, or umNeedUpdate again when `Compute` raised (the error propagates).
     /// Answers whether it ran.
@@ -362,17 +377,29 @@ private:
     TGetDataEvent FOnGetData;
 };
 
+/// A variable whose value is fixed when a pass starts: Initialize gives both cells
+/// StartValue, and updates keep it.
+class TKivStartValueVar : public TKivVar {
+    KIV_PERSISTENT(TKivStartValueVar, TKivVar)
+public:
+    void Initialize() override { InitializeWith(StartValue()); }
+
+protected:
+    using TKivVar::TKivVar;
+    /// The value for the pass now starting, in the form of a cell of the kind's type.
+    virtual TKivValue StartValue() const = 0;
+    TKivLevelBand DefaultLevelBand() const override { return lbReportHeader; }
+};
+
 /// The moment the variable was last initialised (the start of the run).
-class TKivDateTimeVar : public TKivVar {
-    KIV_PERSISTENT(TKivDateTimeVar, TKivVar)
+class TKivDateTimeVar : public TKivStartValueVar {
+    KIV_PERSISTENT(TKivDateTimeVar, TKivStartValueVar)
 public:
     explicit TKivDateTimeVar(TComponent* AOwner = nullptr);
 
-    /// Both cells take the current date and time.
-    void Initialize() override;
-
 protected:
-    TKivLevelBand DefaultLevelBand() const override { return lbReportHeader; }
+    /// The current date and time.
+    TKivValue StartValue() const override;
 };
 
 /// A counter advanced at every update of its level: the page number on the page
@@ -386,7 +413,76 @@ public:
     void UpdateData() override;
 
 protected:
+    TKivPageVar(TComponent* AOwner, TKivVarId Id);
     TKivLevelBand DefaultLevelBand() const override { return lbPageHeader; }
+};
+
+/// The number of the record: a counter on the detail band's level, 1 for the first
+/// record the report prints.
+class TKivRecordVar : public TKivPageVar {
+    KIV_PERSISTENT(TKivRecordVar, TKivPageVar)
+public:
+    explicit TKivRecordVar(TComponent* AOwner = nullptr);
+
+protected:
+    TKivLevelBand DefaultLevelBand() const override { return lbDetail; }
+};
+
+/// The number of pages of the report ("Page 3 of 12"). Only a second pass knows it, so
+/// a run over a page holding this variable makes two passes; the value is 0 in the
+/// first.
+class TKivPageCountVar : public TKivStartValueVar {
+    KIV_PERSISTENT(TKivPageCountVar, TKivStartValueVar)
+public:
+    explicit TKivPageCountVar(TComponent* AOwner = nullptr);
+
+    bool NeedsPageCount() const override { return true; }
+
+protected:
+    /// The page's count of the previous pass.
+    TKivValue StartValue() const override;
+    TKivLevelBand DefaultLevelBand() const override { return lbPageHeader; }
+};
+
+/// The title of the report (its page's Description).
+class TKivTitleVar : public TKivStartValueVar {
+    KIV_PERSISTENT(TKivTitleVar, TKivStartValueVar)
+public:
+    explicit TKivTitleVar(TComponent* AOwner = nullptr);
+
+protected:
+    TKivValue StartValue() const override;
+};
+
+/// A value the caller of a run binds by name (a command-line parameter): text, or a
+/// value of the type it was given as. Unbound, it is a null text.
+class TKivParamVar : public TKivVar {
+    KIV_PERSISTENT(TKivParamVar, TKivVar)
+public:
+    explicit TKivParamVar(TComponent* AOwner = nullptr);
+
+    /// The name the value is bound under; empty means the variable's own Name.
+    const QString& ParamName() const { return FParamName; }
+    void SetParamName(const QString& Value) { FParamName = Value; }
+    /// ParamName, or the variable's Name without one.
+    QString BoundName() const;
+
+    /// Binds `Value`, of type `Type` (string, integer, float, currency, date-time or
+    /// boolean, in the TKivValue form of that type); takes effect at the next
+    /// Initialize, and stays bound for later runs. Raises EConvertError for a value of
+    /// another form than the type's.
+    void Bind(TKivDataTypes Type, const TKivValue& Value);
+    bool Bound() const { return FBound.has_value(); }
+
+    /// The cells take the bound value's type and hold it; a null text unbound.
+    void Initialize() override;
+
+protected:
+    TKivLevelBand DefaultLevelBand() const override { return lbReportHeader; }
+
+private:
+    QString FParamName;
+    std::optional<TKivValue> FBound;
 };
 
 /// Running totals of another variable: one calculator cell per update level of the

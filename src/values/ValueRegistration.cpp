@@ -7,7 +7,8 @@ namespace kiv {
 
 void RegisterValueComponents()
 {
-    RegisterClasses<TKivLevel, TKivDBVar, TKivExprVar, TKivDateTimeVar, TKivPageVar, TKivTotalvar>();
+    RegisterClasses<TKivLevel, TKivDBVar, TKivExprVar, TKivDateTimeVar, TKivPageVar, TKivTotalvar, TKivRecordVar,
+                    TKivPageCountVar, TKivTitleVar, TKivParamVar>();
 }
 
 } // namespace kiv

@@ -1,6 +1,11 @@
 #include "CommandLine.h"
+#include "FormParameters.h"
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +51,60 @@ TEST(Arguments, TakesOptionsAnywhereWithValuesInEitherForm)
     EXPECT_EQ(Arguments.IntValue("--dpi", 1, 4800, 150), 300);
     EXPECT_TRUE(Arguments.Has("--json"));
     EXPECT_FALSE(Arguments.Value("--pages").has_value());
+}
+
+TEST(ParameterValue, TypesGiveTheBoundValueAndTheVariablesValue)
+{
+    const QDateTime Moment(QDate(2027, 1, 15), QTime(10, 30));
+    const struct {
+        const char* Text;
+        QVariant Bound;
+        TKivDataTypes Type;
+        TKivValue Value;
+    } Cases[] = {
+        {"customer=O'Brien = 1", QStringLiteral("O'Brien = 1"), dtypeString, QStringLiteral("O'Brien = 1")},
+        {"customer:text=17", QStringLiteral("17"), dtypeString, QStringLiteral("17")},
+        {"customer:int=-17", qint64(-17), dtypeInteger, std::int32_t(-17)},
+        {"customer:int=5000000000", qint64(5000000000), dtypeFloat, 5000000000.0},
+        {"rate:float=1.25", 1.25, dtypeFloat, 1.25},
+        {"limit:currency=1234.56", 1234.56, dtypeCurrency, Currency::FromRaw(12345600)},
+        {"from:date=2027-01-15", QDate(2027, 1, 15), dtypeDateTime, double(EncodeDate(2027, 1, 15))},
+        {"at:datetime=2027-01-15T10:30", Moment, dtypeDateTime, double(DateTimeFromQDateTime(Moment))},
+        {"paid:bool=Yes", qint64(1), dtypeBoolean, true},
+        {"paid:bool=0", qint64(0), dtypeBoolean, false},
+    };
+    for (const auto& Case : Cases) {
+        const TParameterValue Parsed = TParameterValue::Parse(QString::fromUtf8(Case.Text));
+        EXPECT_EQ(Parsed.Name, QString::fromUtf8(Case.Text).section(QRegularExpression("[:=]"), 0, 0)) << Case.Text;
+        EXPECT_EQ(Parsed.Bound, Case.Bound) << Case.Text;
+        EXPECT_EQ(Parsed.Type, Case.Type) << Case.Text;
+        EXPECT_TRUE(Parsed.Value == Case.Value) << Case.Text;
+    }
+}
+
+TEST(ParameterValue, RefusesValuesThatDoNotConvertNamingThem)
+{
+    for (const char* Text : {"customer", "=1", ":int=1", "n:int=1.5", "n:int=", "n:float=1,5", "n:float=inf",
+                             "n:currency=1e300", "n:date=2027-1-5", "n:date=15.01.2027", "n:datetime=2027-01-15",
+                             "n:bool=maybe", "n:money=1"}) {
+        try {
+            TParameterValue::Parse(QString::fromUtf8(Text));
+            ADD_FAILURE() << Text << " was taken";
+        } catch (const TUsageError& E) {
+            const QString Name = QString::fromUtf8(Text).section(QRegularExpression("[:=]"), 0, 0);
+            if (!Name.isEmpty())
+                EXPECT_TRUE(E.Message.contains("'" + Name + "'")) << E.Message.toStdString();
+        }
+    }
+}
+
+TEST(Arguments, RepeatableOptionsKeepEveryValueInOrder)
+{
+    const TArguments Arguments({"form.kfm", "-p", "b=2", "-o", "x.pdf", "-p=a=1", "-p", "b=3"},
+                               {{"-o", true}, {"-p", true, true}});
+    EXPECT_EQ(Arguments.Values("-p"), QStringList({"b=2", "a=1", "b=3"}));
+    EXPECT_EQ(Arguments.Values("-o"), QStringList({"x.pdf"}));
+    EXPECT_TRUE(Arguments.Values("--database").isEmpty());
 }
 
 TEST(Arguments, RefusesMisusedOptions)

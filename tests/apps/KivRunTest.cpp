@@ -4,6 +4,7 @@
 
 #include "KivProcess.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,11 +112,13 @@ TProcessResult KivRunCommand(const QStringList& Args)
     return RunKiv(QStringList{"run"} + Args);
 }
 
-// Each of the numbers 1 .. Pages once as a page number in Text.
-void ExpectPageNumbers(const QString& Text, int Pages)
+// Each of the numbers 1 .. Pages once as a page number in Text, as "Page N" or, with
+// OfPages, "Page N of Pages".
+void ExpectPageNumbers(const QString& Text, int Pages, bool OfPages = false)
 {
+    const QString Of = OfPages ? QStringLiteral(" +of +%1").arg(Pages) : QString();
     for (int Page = 1; Page <= Pages; ++Page)
-        EXPECT_EQ(Text.count(QRegularExpression(QStringLiteral("Page +%1\\n").arg(Page))), 1) << "page " << Page;
+        EXPECT_EQ(Text.count(QRegularExpression(QStringLiteral("Page +%1%2\\n").arg(Page).arg(Of))), 1) << "page " << Page;
 }
 
 TEST_F(KivRun, GroupedReportShowsEachRegionInOrderWithTotalsFromTheDatabase)
@@ -148,8 +151,11 @@ TEST_F(KivRun, GroupedReportShowsEachRegionInOrderWithTotalsFromTheDatabase)
               At);
 
     const TPdfInfo Info = PdfInfo(Out("report.pdf"));
+    // The page count and the title come from variables of the form; the count makes
+    // the run take two passes, the second on the same paper as the first.
     EXPECT_GT(Info.Pages, 10);
-    ExpectPageNumbers(Text, Info.Pages);
+    ExpectPageNumbers(Text, Info.Pages, true);
+    EXPECT_EQ(Text.count("Orders by region"), Info.Pages);
     const TProcessResult ZelInfo = RunKiv({"info", Out("report.zel")});
     EXPECT_TRUE(ZelInfo.Out.contains(QStringLiteral("pages:        %1\n").arg(Info.Pages))) << ZelInfo.Out.toStdString();
     EXPECT_TRUE(ZelInfo.Out.contains(
@@ -489,6 +495,86 @@ TEST_F(KivRun, TheExampleProgramFailsOverADatabaseThatIsNotThere)
     const TProcessResult Made = RunTool(QStringLiteral(KIV_RUN_REPORT_EXECUTABLE), {Path("data/sample.sqlite"), Out("r.pdf")});
     EXPECT_EQ(Made.ExitCode, 0) << Made.Err.toStdString();
     EXPECT_EQ(OutFiles(), QStringList{"r.pdf"});
+}
+
+TEST_F(KivRun, ParametersPickTheInvoiceAndAreBoundNeverPutIntoTheSql)
+{
+    const TProcessResult List = KivRunCommand({"--list-params", Form("customer-invoice")});
+    ASSERT_EQ(List.ExitCode, 0) << List.Err.toStdString();
+    EXPECT_EQ(List.Out, "customer: query InvoiceQuery\ndate: variable InvoiceDate\n");
+
+    const TProcessResult Run = KivRunCommand({Form("customer-invoice"), "-o", Out("17.pdf"), "--locale", "en_US", "-p",
+                                              "customer=17", "-p", "date:date=2027-01-15"});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
+    const QString Text = PdfText(Out("17.pdf"));
+    const auto Due = Query("SELECT printf('%.2f', SUM(amount)) FROM orders WHERE customer_id = 17").front();
+    EXPECT_EQ(Text.count(QRegularExpression("Customer no\\. +\\d+\\n")), Text.count("Customer no. 17\n")) << Text.toStdString();
+    EXPECT_GE(Text.count("Customer no. 17\n"), 1);
+    EXPECT_TRUE(Text.contains(QRegularExpression("Total due +" + QRegularExpression::escape(Grouped(Due[0])) + "\\n")));
+    EXPECT_TRUE(Text.contains(QRegularExpression("Invoice date +2027-01-15"))) << Text.toStdString();
+
+    // A quote or SQL in a value is part of the value: no customer has that number, and
+    // the invoice has no rows.
+    for (const char* Value : {"customer=17' OR '1'='1", "customer=0 OR 1=1"}) {
+        const TProcessResult Quoted =
+            KivRunCommand({Form("customer-invoice"), "-o", Out("quoted.pdf"), "-p", Value, "-p", "date:date=2027-01-15"});
+        EXPECT_FALSE(PdfText(Out("quoted.pdf")).contains(QRegularExpression("Customer no\\. +[1-9]")))
+            << Value << ": " << Quoted.Err.toStdString();
+    }
+
+    // Another database file, for the one connection or by its name.
+    ASSERT_TRUE(QDir(Root->path()).mkpath("moved/forms"));
+    QFile::copy(Form("customer-invoice"), Path("moved/forms/invoice.kfm"));
+    for (const QString& Database : {Path("data/sample.sqlite"), "Orders=" + Path("data/sample.sqlite")}) {
+        const TProcessResult Moved = KivRunCommand({Path("moved/forms/invoice.kfm"), "-o", Out("moved.pdf"), "--database",
+                                                    Database, "-p", "customer:int=17", "-p", "date:date=2027-01-15"});
+        EXPECT_EQ(Moved.ExitCode, 0) << Database.toStdString() << ": " << Moved.Err.toStdString();
+        EXPECT_TRUE(PdfText(Out("moved.pdf")).contains("Customer no. 17\n")) << Database.toStdString();
+    }
+
+    const struct {
+        QStringList Args;
+        int Exit;
+        QString Says;
+    } Failures[] = {
+        {{"-p", "customer=17"}, 2, "the form takes the parameter 'date': give it with -p date=VALUE"},
+        {{"-p", "customer=17", "-p", "date:date=2027-01-15", "-p", "nobody=1"}, 2,
+         "unknown parameter 'nobody': the form takes customer, date"},
+        {{"-p", "customer:int=seventeen"}, 2, "parameter 'customer': 'seventeen' is not a whole number"},
+        {{"-p", "date:date=15.01.2027"}, 2, "parameter 'date': '15.01.2027' is not a date (written YYYY-MM-DD)"},
+        {{"-p", "customer:money=17"}, 2, "parameter 'customer': unknown type 'money'"},
+        {{"-p", "=17"}, 2, "-p wants NAME=VALUE"},
+        {{"--database", Path("data/none.sqlite"), "-p", "customer=17"}, 1, "none.sqlite"},
+        {{"--database", "Nowhere=x.sqlite=1", "-p", "customer=17"}, 1, "x.sqlite=1"},
+    };
+    for (const auto& Case : Failures) {
+        const TProcessResult Result = KivRunCommand(QStringList{Form("customer-invoice"), "-o", Out("bad.pdf")} + Case.Args);
+        EXPECT_EQ(Result.ExitCode, Case.Exit) << Case.Args.join(' ').toStdString();
+        EXPECT_TRUE(Result.Err.section('\n', 0, 0).contains(Case.Says)) << Result.Err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Out("bad.pdf")));
+}
+
+TEST_F(KivRun, ExampleOfTheFormFileDocsPrintsTheSystemValues)
+{
+    const QString Before = QDate::currentDate().toString(Qt::ISODate);
+    const TProcessResult Run = KivRunCommand({Form("minimal"), "-o", Out("minimal.pdf"), "-p", "city=Town %"});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
+    const QString After = QDate::currentDate().toString(Qt::ISODate);
+    const QString Text = PdfText(Out("minimal.pdf"));
+    const TPdfInfo Info = PdfInfo(Out("minimal.pdf"));
+    const auto Customers = Query("SELECT name FROM customers WHERE city LIKE 'Town %' ORDER BY name");
+    ASSERT_GT(Info.Pages, 1);
+    ExpectPageNumbers(Text, Info.Pages, true);
+    // Title, parameter and start of the run head every page.
+    EXPECT_EQ(Text.count(QRegularExpression(QStringLiteral("Customers +Town % +(%1|%2) \\d\\d:\\d\\d\\n").arg(Before, After))),
+              Info.Pages)
+        << Text.toStdString();
+    // Numbered rows from 1, and the count at the end.
+    const QRegularExpression Row(QStringLiteral("\\n *%1 +%2 ").arg(Customers.size()).arg(Customers.back()[0]));
+    EXPECT_TRUE(Text.contains(QRegularExpression("\\n *1 +" + Customers.front()[0] + " "))) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(Row)) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QRegularExpression(QStringLiteral("\\nCustomers +%1\\n").arg(Customers.size()))));
 }
 
 TEST_F(KivRun, ProgressIsShownWhileAReportGeneratesOnATerminal)

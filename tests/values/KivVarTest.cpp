@@ -115,6 +115,60 @@ TEST_F(VarPage, PageCounterCountsItsLevelAndStartsAgainAfterARun)
     EXPECT_EQ(Number->AsInteger(), 1);
 }
 
+TEST_F(VarPage, SystemValuesComeFromThePageWhenARunStarts)
+{
+    auto* Record = NewVar<TKivRecordVar>(Form, *Page, Detail);
+    auto* Count = NewVar<TKivPageCountVar>(Form, *Page, PageHeader);
+    auto* Title = NewVar<TKivTitleVar>(Form, *Page, ReportHeader);
+    auto* Number = NewVar<TKivPageVar>(Form, *Page, PageHeader);
+    EXPECT_TRUE(Count->NeedsPageCount());
+    EXPECT_FALSE(Number->NeedsPageCount() || Record->NeedsPageCount() || Title->NeedsPageCount());
+
+    // A first pass does not know the count yet; the second starts with it.
+    Page->Title = QStringLiteral("Orders");
+    StartRun();
+    EXPECT_EQ(Count->AsInteger(), 0);
+    Page->Pages = 12;
+    StartRun();
+    QStringList Seen;
+    for (int I = 0; I < 3; ++I) {
+        Page->UpdateDataLevel(Detail);
+        Page->UpdateDataLevel(PageHeader);
+        Seen << QStringLiteral("%1/%2").arg(Record->AsString(), Count->AsString());
+    }
+    EXPECT_EQ(Seen.join(' '), QStringLiteral("1/12 2/12 3/12"));
+    EXPECT_EQ(Title->AsString(), QStringLiteral("Orders"));
+    EXPECT_EQ(Count->DataLast().AsInteger(), 12);
+}
+
+TEST_F(VarPage, ParameterVariableHoldsItsBoundValueInItsType)
+{
+    auto* Customer = NewVar<TKivParamVar>(Form, *Page, ReportHeader);
+    Customer->SetName(QStringLiteral("Customer"));
+    EXPECT_EQ(Customer->BoundName(), QStringLiteral("Customer"));
+    Customer->SetParamName(QStringLiteral("customer_id"));
+    EXPECT_EQ(Customer->BoundName(), QStringLiteral("customer_id"));
+
+    StartRun(); // unbound: a null text
+    EXPECT_TRUE(Customer->IsNull());
+    EXPECT_EQ(Customer->AsString(), QString());
+
+    Customer->Bind(dtypeInteger, std::int32_t(17));
+    StartRun();
+    EXPECT_EQ(Customer->DataType(), dtypeInteger);
+    EXPECT_EQ(Customer->AsInteger(), 17);
+    Page->UpdateDataLevel(ReportHeader); // it stays what was bound
+    EXPECT_EQ(Customer->AsInteger(), 17);
+
+    // A value of another form than the type's is refused and the binding stays.
+    EXPECT_ANY_THROW(Customer->Bind(dtypeDateTime, QStringLiteral("tomorrow")));
+    StartRun();
+    EXPECT_EQ(Customer->AsInteger(), 17);
+    Customer->Bind(dtypeString, QStringLiteral("O'Brien"));
+    StartRun();
+    EXPECT_EQ(Customer->AsString(), QStringLiteral("O'Brien"));
+}
+
 TEST_F(VarPage, DateTimeHoldsTheMomentOfItsInitialisation)
 {
     auto* Clock = NewVar<TKivDateTimeVar>(Form, *Page, ReportHeader);

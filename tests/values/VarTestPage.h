@@ -25,11 +25,15 @@ public:
     TKivLevel* BandLevel(TKivLevelBand Band) const override;
     bool ActivateDataSource(TDataSource* DataSource) override;
     void VarChanged() override { ++VarChanges; }
+    int PageCount() const override { return Pages; }
+    QString ReportTitle() const override { return Title; }
 
     /// The data sources asked for, in order, and those whose dataset this page opened.
     std::vector<TDataSource*> Activated;
     std::vector<TDataSource*> Opened;
     int VarChanges = 0;
+    int Pages = 0;
+    QString Title;
 
 private:
     TKivLevel* FReportHeaderLevel = nullptr;

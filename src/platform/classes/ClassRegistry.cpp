@@ -5,6 +5,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <utility>
+
 namespace kiv {
 
 namespace {
@@ -31,6 +34,16 @@ const TComponentClass& FindClass(const QString& ClassName)
     if (const TComponentClass* Class = GetClass(ClassName))
         return *Class;
     throw EClassNotFound(QStringLiteral("Class %1 not found").arg(ClassName));
+}
+
+std::vector<const TComponentClass*> RegisteredClasses()
+{
+    std::vector<const TComponentClass*> Classes;
+    for (const TComponentClass& Class : std::as_const(Registry()))
+        Classes.push_back(&Class);
+    std::sort(Classes.begin(), Classes.end(),
+              [](const TComponentClass* A, const TComponentClass* B) { return A->Info->Name() < B->Info->Name(); });
+    return Classes;
 }
 
 } // namespace kiv

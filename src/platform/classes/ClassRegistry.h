@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 namespace kiv {
 
@@ -24,6 +25,8 @@ void RegisterComponentClass(const TClassInfo& Info, TComponentFactory Factory);
 const TComponentClass* GetClass(const QString& ClassName);
 /// As GetClass, but raises EClassNotFound "Class TX not found".
 const TComponentClass& FindClass(const QString& ClassName);
+/// Every registered class, ordered by name.
+std::vector<const TComponentClass*> RegisteredClasses();
 
 namespace Detail {
 template <class M>

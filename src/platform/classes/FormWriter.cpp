@@ -32,6 +32,8 @@ public:
         FOut += QLatin1String("end\n");
     }
 
+    void Value(const TFormValue& V) { Value(V, 0); }
+
 private:
     void Line(int Indent) { FOut += QString(Indent * 2, QLatin1Char(' ')); }
 
@@ -148,6 +150,13 @@ QString TFormWriter::Format(const TFormObject& Tree)
 {
     TTextWriter Writer;
     Writer.Object(Tree, 0);
+    return Writer.Take();
+}
+
+QString TFormWriter::FormatValue(const TFormValue& Value)
+{
+    TTextWriter Writer;
+    Writer.Value(Value);
     return Writer.Take();
 }
 

@@ -12,6 +12,8 @@ namespace kiv {
 class TFormWriter {
 public:
     static QString Format(const TFormObject& Tree);
+    /// One value as a property of the text would have it.
+    static QString FormatValue(const TFormValue& Value);
 };
 
 } // namespace kiv

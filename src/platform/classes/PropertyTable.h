@@ -92,6 +92,13 @@ public:
     /// that names what was expected, when the value does not fit.
     virtual void Load(TPersistent& Instance, const TFormValue& Value, TReader& Reader) const = 0;
 
+    /// The declared default as the form file writes it; nothing when the property has
+    /// none (it is then always written, or left out only while nil or unbound).
+    virtual std::optional<TFormValue> DefaultValue() const { return std::nullopt; }
+    /// pkComponent: the class a reference must have; pkObject: the owned object's
+    /// class; nullptr for the other kinds.
+    virtual const TClassInfo* ValueClass() const { return nullptr; }
+
     /// pkObject: the owned object.
     virtual TPersistent* Object(const TPersistent& Instance) const;
     /// pkComponent: the component referred to, and setting it (nullptr clears it).
@@ -206,6 +213,12 @@ public:
         FSet(static_cast<T&>(Instance), FDecode(Value));
     }
     void ClearDefault() override { FDefault.reset(); }
+    std::optional<TFormValue> DefaultValue() const override
+    {
+        if (!FDefault)
+            return std::nullopt;
+        return FEncode(*FDefault);
+    }
 
 protected:
     bool IsDefault(const TPersistent& Instance) const override
@@ -249,6 +262,7 @@ public:
     {
         return FGet(static_cast<const T&>(Instance));
     }
+    const TClassInfo* ValueClass() const override { return &C::StaticClassInfo(); }
     void SetReference(TPersistent& Instance, TComponent* Value) const override
     {
         C* Typed = dynamic_cast<C*>(Value);
@@ -290,6 +304,7 @@ public:
     {
         return FGet(static_cast<const T&>(Instance));
     }
+    const TClassInfo* ValueClass() const override { return &O::StaticClassInfo(); }
     void ClearDefault() override {}
 
 protected:

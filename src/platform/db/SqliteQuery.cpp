@@ -470,6 +470,19 @@ void TSqliteQuery::BindParams(sqlite3_stmt* Stmt) const
     }
 }
 
+QStringList TSqliteQuery::ParamNames()
+{
+    sqlite3_stmt* const Stmt = Statement();
+    QStringList Names;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(Stmt); ++i)
+        if (const char* rawName = sqlite3_bind_parameter_name(Stmt, i)) {
+            const QString Name = QString::fromUtf8(rawName + 1);
+            if (!Names.contains(Name, Qt::CaseInsensitive))
+                Names << Name;
+        }
+    return Names;
+}
+
 QVariant TSqliteQuery::ParamValue(const QString& Name) const
 {
     if (FMasterLink.Active())

@@ -53,6 +53,9 @@ public:
     /// The value of parameter Name (without its ':') when the master has no field of
     /// that name; takes effect when the query runs next.
     void SetParamValue(const QString& Name, const QVariant& Value);
+    /// The names of the SQL's parameters (without ':'), each once, in the order they
+    /// first appear. Prepares the statement, which opens the connection.
+    QStringList ParamNames();
 
     /// Counting runs the statement once more to its end.
     bool IsRecordCountCheap() const override { return false; }
