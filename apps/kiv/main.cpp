@@ -22,8 +22,8 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME]\n"
-    "       kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N]\n"
-    "       kiv info IN.zel [--json]\n"
+    "       kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N] [--lenient]\n"
+    "       kiv info IN.zel [--json] [--lenient]\n"
     "       kiv tree FORM\n"
     "       kiv --help | --version\n"
     "\n"
@@ -42,7 +42,10 @@ constexpr const char* Usage =
     "  --locale NAME  format numbers and dates as in this locale (de_DE, en_US ...)\n"
     "                 instead of the system's\n"
     "  --pages A-B    the pages to convert: A-B, A, A- or -B (default all)\n"
-    "  --json         print the information as JSON\n";
+    "  --json         print the information as JSON\n"
+    "  --lenient      accept pages that end early at a record kiv cannot read: convert\n"
+    "                 draws them as far as they go, with a warning per page, instead\n"
+    "                 of failing\n";
 
 // Messages of the library may span lines; kiv reports each error on one.
 QByteArray OneLine(const QString& Message)
