@@ -9,9 +9,9 @@ namespace kiv::cli {
 
 /// kiv tree FORM: the components of a form file, nested as in the file.
 int TreeCommand(const QStringList& Args);
-/// kiv info IN.zel [--json]: what a page file holds.
+/// kiv info IN.zel [--json] [--lenient]: what a page file holds.
 int InfoCommand(const QStringList& Args);
-/// kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N].
+/// kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N] [--lenient].
 int ConvertCommand(const QStringList& Args);
 /// kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME] [-p NAME=VALUE ...]
 /// [--database [NAME=]FILE ...] [--list-params].

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Commands.h"
+#include "IncompletePages.h"
 #include "PageFileOutput.h"
 #include "ProgressBar.h"
 
@@ -10,7 +11,7 @@ namespace kiv::cli {
 
 int ConvertCommand(const QStringList& Args)
 {
-    const TArguments Arguments(Args, {{"-o", true}, {"--pages", true}, {"--dpi", true}});
+    const TArguments Arguments(Args, {{"-o", true}, {"--pages", true}, {"--dpi", true}, LenientOption});
     const QString Input = Arguments.SingleOperand("page file");
     const std::optional<QString> Output = Arguments.Value("-o");
     if (!Output)
@@ -28,10 +29,12 @@ int ConvertCommand(const QStringList& Args)
     LoadPageFile(File, Input);
     if (File.PageCount() == 0)
         throw EReadError(QStringLiteral("The page file \"%1\" holds no pages").arg(Input));
+    const TPageRange Range = Wanted.Within(File.PageCount());
+    CheckPagesComplete(File, Input, Range, Arguments.Has(LenientOption.Name));
     CheckOutput(*Output, Kind);
     TProgressBar Progress;
-    const QStringList Written = ReadingPageFile(
-        Input, [&] { return ConvertPages(File, *Output, Kind, Wanted.Within(File.PageCount()), Dpi, Progress); });
+    const QStringList Written =
+        ReadingPageFile(Input, [&] { return ConvertPages(File, *Output, Kind, Range, Dpi, Progress); });
     Progress.Clear();
     PrintWritten(Written);
     return 0;

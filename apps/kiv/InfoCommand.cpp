@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Commands.h"
+#include "IncompletePages.h"
 #include "PageFileOutput.h"
 
 #include "output/ZelConvert.h"
@@ -38,7 +39,8 @@ TPageSheet SheetOf(TZelZelFile& File, int Page)
     const QSizeF Size = ZelPageSheet(Settings);
     const int Paper = Settings.PaperSize();
     return {Size.width(), Size.height(),
-            Paper == UserPaperNumber ? QString() : TZelPrinterInfo::GetPaperName(Paper)};
+            Paper == UserPaperNumber || !TZelPrinterInfo::HasPaperName(Paper) ? QString()
+                                                                               : TZelPrinterInfo::GetPaperName(Paper)};
 }
 
 // Inches to two decimals, as printed and as stored in the JSON.
@@ -106,10 +108,11 @@ void PrintText(const QString& FileName, TZelZelFile& File, const std::vector<TPa
 
 int InfoCommand(const QStringList& Args)
 {
-    const TArguments Arguments(Args, {{"--json", false}});
+    const TArguments Arguments(Args, {{"--json", false}, LenientOption});
     const QString FileName = Arguments.SingleOperand("page file");
     TZelZelFile File;
     LoadPageFile(File, FileName);
+    CheckPagesComplete(File, FileName, {1, File.PageCount()}, Arguments.Has(LenientOption.Name));
     std::vector<TPageSheet> Sheets;
     ReadingPageFile(FileName, [&] {
         for (int Page = 1; Page <= File.PageCount(); ++Page)

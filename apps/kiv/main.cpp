@@ -27,8 +27,8 @@ constexpr const char* Usage =
     "usage: kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME]\n"
     "               [-p NAME[:TYPE]=VALUE ...] [--database [NAME=]FILE ...]\n"
     "       kiv run --list-params FORM [--database [NAME=]FILE ...]\n"
-    "       kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N]\n"
-    "       kiv info IN.zel [--json]\n"
+    "       kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N] [--lenient]\n"
+    "       kiv info IN.zel [--json] [--lenient]\n"
     "       kiv tree FORM\n"
     "       kiv classes [CLASS] [--json | --markdown]\n"
     "       kiv --help | --version\n"
@@ -49,7 +49,8 @@ constexpr const char* Usage =
     "  --dpi N        resolution of .png images in pixels per inch (default 150)\n"
     "  --locale NAME  format numbers and dates as in this locale (de_DE, en_US ...)\n"
     "                 instead of the system's\n"
-    "  --pages A-B    the pages to convert: A-B, A, A- or -B (default all)\n"    "  -p NAME=VALUE  a value for the form's parameter NAME: its queries' :NAME (always\n"
+    "  --pages A-B    the pages to convert: A-B, A, A- or -B (default all)\n"
+    "  -p NAME=VALUE  a value for the form's parameter NAME: its queries' :NAME (always\n"
     "                 bound, never put into the SQL) and its parameter variables. Text\n"
     "                 unless typed as NAME:TYPE=VALUE, TYPE int, float, currency, date\n"
     "                 (YYYY-MM-DD), datetime (YYYY-MM-DDTHH:MM[:SS]) or bool\n"
@@ -57,6 +58,9 @@ constexpr const char* Usage =
     "                 connection NAME when the form has several\n"
     "  --list-params  print the parameters the form takes, and what takes each\n"
     "  --json         print the information as JSON\n"
+    "  --lenient      accept pages that end early at a record kiv cannot read: convert\n"
+    "                 draws them as far as they go, with a warning per page, instead\n"
+    "                 of failing\n"
     "  --markdown     print the classes as the reference tables of docs/form-files.md\n";
 
 // Messages of the library may span lines; kiv reports each error on one.

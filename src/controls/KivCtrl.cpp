@@ -34,7 +34,8 @@ void PublishTextLook(TPropertyBuilder<T>& P, TKivHorizontalAlign DefaultAlign)
     P.Enum("BorderType", &TKivLabel::BorderType, &TKivLabel::SetBorderType, btNone);
     P.Integer("RotateFont", &TKivLabel::RotateFont, &TKivLabel::SetRotateFont, 0);
     P.Enum("Shade", &TKivLabel::Shade, &TKivLabel::SetShade, spNone);
-    P.Integer("BorderMargin", &TKivLabel::BorderMargin, &TKivLabel::SetBorderMargin, 2);
+    P.Integer("BorderMargin", &TKivLabel::BorderMargin, &TKivLabel::SetBorderMargin, 2)
+        .Range(MinCoordinate, MaxCoordinate);
 }
 
 enum TWithFont : bool { NoFont = false, WithFont = true };
@@ -60,7 +61,7 @@ KIV_PROPERTIES(TKivLabel, P)
     P.Event("LabelPrintWhen", &TKivLabel::LabelPrintWhen, &TKivLabel::SetLabelPrintWhen);
     P.Event("OnBeforePrint", &TKivLabel::OnBeforePrint, &TKivLabel::SetOnBeforePrint);
     P.Event("OnAfterPrint", &TKivLabel::OnAfterPrint, &TKivLabel::SetOnAfterPrint);
-    P.Integer("Row", &TKivLabel::Row, &TKivLabel::SetRow, 0);
+    P.Integer("Row", &TKivLabel::Row, &TKivLabel::SetRow, 0).Range(MinCoordinate, MaxCoordinate);
     P.Boolean("RtfPrint", &TKivLabel::RtfPrint, &TKivLabel::SetRtfPrint, true);
 }
 

@@ -76,8 +76,10 @@ void KivKeepFontPixels(TControl& Control, int PixelsPerInch)
 KIV_PROPERTIES(TKivReserveSpace, P)
 {
     P.Component("Band", &TKivReserveSpace::Band, &TKivReserveSpace::SetBand);
-    P.Integer("BandCount", &TKivReserveSpace::BandCount, &TKivReserveSpace::SetBandCount, 1);
-    P.Integer("Space", &TKivReserveSpace::Space, &TKivReserveSpace::SetSpace, 0);
+    P.Integer("BandCount", &TKivReserveSpace::BandCount, &TKivReserveSpace::SetBandCount, 1)
+        .Range(MinCoordinate, MaxCoordinate);
+    P.Integer("Space", &TKivReserveSpace::Space, &TKivReserveSpace::SetSpace, 0)
+        .Range(MinCoordinate, MaxCoordinate);
 }
 
 TKivReserveSpace::TKivReserveSpace(TKivBand* AOwner) : FOwner(AOwner) {}
@@ -433,9 +435,12 @@ void TKivBand::PrintRtf(TKivPage& APage, TKivRtfFile& Rtf)
         Rtf.SetBorderType(FBorderType == btUnderLine ? rbtBottom : rbtBox);
         if (FBorderType != btNone)
             Rtf.StartBorder();
+        // Only the band's first paragraph starts a new page: its further rows, and the
+        // paragraph that closes its border, belong on the same page.
+        Rtf.SetPageBreak(NewPage() && !APage.FirstNewPage());
         for (int Row = 0;; ++Row) {
-            Rtf.SetPageBreak(NewPage() && !APage.FirstNewPage());
             Rtf.ParagraphDefault();
+            Rtf.SetPageBreak(false);
             for (TKivBandControl* Label : Ordered)
                 Label->PrintTab(APage, Rtf, Row);
             for (TKivBandControl* Label : Ordered)
@@ -514,8 +519,10 @@ KIV_PROPERTIES(TKivOverlayBand, P)
 {
     P.Boolean("First", &TKivOverlayBand::First, &TKivOverlayBand::SetFirst, true);
     P.Integer("Order", &TKivOverlayBand::Order, &TKivOverlayBand::SetOrder, 0);
-    P.Integer("TopOffset", &TKivOverlayBand::TopOffset, &TKivOverlayBand::SetTopOffset, 0);
-    P.Integer("LeftOffset", &TKivOverlayBand::LeftOffset, &TKivOverlayBand::SetLeftOffset, 0);
+    P.Integer("TopOffset", &TKivOverlayBand::TopOffset, &TKivOverlayBand::SetTopOffset, 0)
+        .Range(MinCoordinate, MaxCoordinate);
+    P.Integer("LeftOffset", &TKivOverlayBand::LeftOffset, &TKivOverlayBand::SetLeftOffset, 0)
+        .Range(MinCoordinate, MaxCoordinate);
     P.Boolean("UseMargins", &TKivOverlayBand::UseMargins, &TKivOverlayBand::SetUseMargins, true);
 }
 

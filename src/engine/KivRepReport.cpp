@@ -15,6 +15,8 @@
 #include "util/KivUtil.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace kiv {
 
@@ -45,12 +47,20 @@ void TKivReport::SetVisible(bool)
 void TKivReport::DefineProperties(TFiler& Filer)
 {
     TScrollBox::DefineProperties(Filer);
-    const auto DefineInteger = [&Filer](const char* Name, int& Field) {
+    const auto DefineInteger = [&Filer](const char* Name, int& Field,
+                                        std::pair<int, int> Range = {std::numeric_limits<int>::min(),
+                                                                     std::numeric_limits<int>::max()}) {
         Filer.DefineProperty(
-            QString::fromLatin1(Name), [&Field](TReader& Reader) { Field = Reader.ReadInteger(); },
+            QString::fromLatin1(Name),
+            [&Field, Name, Range](TReader& Reader) {
+                const int Value = Reader.ReadInteger();
+                PropertyCodec::CheckRange(QString::fromLatin1(Name), Value, Range.first, Range.second);
+                Field = Value;
+            },
             [&Field](TWriter& Writer) { Writer.WriteInteger(Field); }, true);
     };
-    DefineInteger("PixelsPerInch", FPixelsPerInch);
+    // The resolution scales every position and size of the layout; 0 would divide by it.
+    DefineInteger("PixelsPerInch", FPixelsPerInch, {1, MaxCoordinate});
     DefineInteger("STop", FSTop);
     DefineInteger("SLeft", FSLeft);
     DefineInteger("SWidth", FSWidth);

@@ -67,14 +67,14 @@ QByteArray ReadPart(TStream& Stream, qint64 Count, const QString& What)
     return Stream.ReadBytes(Count);
 }
 
-// Size of the body that follows an object-table kind code; -1 for an unknown code.
+// Size of the body that follows an object-table kind code; an unknown code has none.
 int ObjectBodySize(quint16 Kind, bool AnsiFont)
 {
     switch (Kind) {
     case zokFont: return AnsiFont ? TZelAnsiLogFont::ByteSize : TZelLogFont::ByteSize;
     case zokPen: return TZelLogPen::ByteSize;
     case zokBrush: return TZelLogBrush::ByteSize;
-    default: return -1;
+    default: return 0;
     }
 }
 
@@ -173,6 +173,8 @@ void TZelZelFileObject::Write(TZelByteWriter& W, bool AnsiFont) const
 {
     switch (ObjectType) {
     case zotNone:
+        // The kind code alone keeps the table's count and the entries after it.
+        W.Word(zokNone);
         break;
     case zotFont:
         W.Word(zokFont);
@@ -214,7 +216,9 @@ TZelZelFileObject TZelZelFileObject::Read(TZelByteReader& R, bool AnsiFont)
         Object.LogBrush = TZelLogBrush::Read(R);
         break;
     default:
-        throw EReadError(QStringLiteral("Unknown object kind %1 in the object table of the page file").arg(Kind));
+        // An entry of a kind this library does not know has no body; it stays zotNone
+        // and selects nothing.
+        break;
     }
     return Object;
 }
@@ -1088,12 +1092,19 @@ void TZelZelFile::DeleteObjects(TDeviceContext* DC)
     FRealized.clear();
 }
 
+namespace {
+
+EReadError UnknownRecordError(quint16 Code, qint64 Offset)
+{
+    return EReadError(QStringLiteral("Unknown record code %1 at offset %2 of the record stream").arg(Code).arg(Offset));
+}
+
+} // namespace
+
 void TZelZelFile::CheckRecord(quint16 Code)
 {
     if (!ReadRecord(Code, nullptr))
-        throw EReadError(QStringLiteral("Unknown record code %1 at offset %2 of the record stream")
-                             .arg(Code)
-                             .arg(FStream ? FStream->Position() - 2 : 0));
+        throw UnknownRecordError(Code, FStream ? FStream->Position() - 2 : 0);
 }
 
 bool TZelZelFile::PlayRecord(quint16 RecType, TDeviceContext& DC)
@@ -1356,18 +1367,13 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
     return true;
 }
 
-void TZelZelFile::PlayPage(TDeviceContext& DC, int Page)
+TZelPageResult TZelZelFile::PlayPage(TDeviceContext& DC, int Page)
 {
-    const int Count = PageCount();
-    if (!FStream || Count == 0 || (FRunning && Page == Count))
-        return;
-    if (Page < 1 || Page > Count)
-        throw ERangeError(QStringLiteral("Page %1 does not exist; the page file has %2 pages").arg(Page).arg(Count));
-
-    // The position is restored and the page's objects freed also after an error, so
-    // that recording goes on at the end of the stream and the device keeps no object
-    // of the page.
-    TPositionKeeper Keeper(*FStream);
+    if (!FStream || PageCount() == 0 || (FRunning && Page == PageCount()))
+        return {};
+    CheckPageNumber(Page);
+    // The page's objects are freed also after an error, so that the device keeps no
+    // object of the page.
     struct TPageEnd {
         TZelZelFile& File;
         TDeviceContext& DC;
@@ -1376,31 +1382,46 @@ void TZelZelFile::PlayPage(TDeviceContext& DC, int Page)
     // Every page starts from nothing selected, so it plays the same whichever page was
     // played before.
     FLastFont = FLastPen = FLastBrush = -1;
-    FStream->SetPosition(FPages[std::size_t(Page - 1)].Pos);
-    WithinPage(Page, [&] {
-        while (FStream->Position() < FStream->Size()) {
-            const quint16 Code = ReadType();
-            if (Code == zrcPageEnd || !PlayRecord(Code, DC))
-                break;
-        }
-    });
+    return ReadPage(Page, &DC);
 }
 
 void TZelZelFile::CheckPage(int Page)
+{
+    const TZelPageResult Result = ScanPage(Page);
+    if (!Result.Complete)
+        throw UnknownRecordError(Result.UnknownCode, Result.Offset);
+}
+
+TZelPageResult TZelZelFile::ScanPage(int Page)
+{
+    CheckPageNumber(Page);
+    return ReadPage(Page, nullptr);
+}
+
+void TZelZelFile::CheckPageNumber(int Page) const
 {
     if (Page < 1 || Page > PageCount())
         throw ERangeError(QStringLiteral("Page %1 does not exist; the page file has %2 pages")
                               .arg(Page)
                               .arg(PageCount()));
+}
+
+TZelPageResult TZelZelFile::ReadPage(int Page, TDeviceContext* DC)
+{
+    // The position is restored also after an error, so that recording goes on at the
+    // end of the stream.
     TPositionKeeper Keeper(*FStream);
     FStream->SetPosition(FPages[std::size_t(Page - 1)].Pos);
-    WithinPage(Page, [&] {
+    return WithinPage(Page, [&]() -> TZelPageResult {
         while (FStream->Position() < FStream->Size()) {
+            const qint64 Offset = FStream->Position();
             const quint16 Code = ReadType();
             if (Code == zrcPageEnd)
                 break;
-            CheckRecord(Code);
+            if (!ReadRecord(Code, DC))
+                return {false, Code, Offset};
         }
+        return {};
     });
 }
 
@@ -1650,13 +1671,7 @@ void TZelZelFile::LoadParts(TStream& S)
         const QString What = QStringLiteral("object %1 of the object table").arg(I);
         QByteArray Entry = ReadPart(S, 2, What);
         const quint16 Kind = qFromLittleEndian<quint16>(Entry.constData());
-        const int BodySize = ObjectBodySize(Kind, Ansi);
-        if (BodySize < 0)
-            throw EReadError(QStringLiteral("Unknown kind %1 of %2 at offset %3 of the page file")
-                                 .arg(Kind)
-                                 .arg(What)
-                                 .arg(At));
-        Entry += ReadPart(S, BodySize, What);
+        Entry += ReadPart(S, ObjectBodySize(Kind, Ansi), What);
         TZelByteReader R(Entry, At, What);
         FObjects.push_back(TZelZelFileObject::Read(R, Ansi));
     }

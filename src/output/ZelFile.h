@@ -56,11 +56,22 @@ struct TZelZelFileObject {
     /// Whether the two are equal in the sense of Key, without making keys.
     bool SameAs(const TZelZelFileObject& Other) const;
 
-    /// Appends the kind code and the body; an entry of kind zotNone writes nothing.
-    /// AnsiFont writes the 50-byte font record of files below version 5.0.
+    /// Appends the kind code and the body; an entry of kind zotNone writes the code
+    /// zokNone alone. AnsiFont writes the 50-byte font record of files below version 5.0.
     void Write(TZelByteWriter& W, bool AnsiFont = false) const;
-    /// Reads a kind code and its body; an unknown kind code raises EReadError.
+    /// Reads a kind code and its body; an unknown kind code has no body and gives an
+    /// entry of kind zotNone.
     static TZelZelFileObject Read(TZelByteReader& R, bool AnsiFont = false);
+};
+
+/// How the reading of a page ended. A record whose code neither the library nor a
+/// registered handler knows ends the page early, because the records after it cannot
+/// be found: the rest of the page is lost, and the page is not complete.
+struct TZelPageResult {
+    bool Complete = true;
+    /// The unknown record's code and its offset in the record stream, when not complete.
+    quint16 UnknownCode = 0;
+    qint64 Offset = 0;
 };
 
 /// Offset of a page's first record in the record stream.
@@ -293,6 +304,11 @@ public:
     /// the record stream position is left unchanged. A malformed record's EReadError
     /// names the page.
     void CheckPage(int Page);
+    /// Reads the records of a page (1-based) as CheckPage does, but answers an unknown
+    /// record code instead of raising: it tells, without drawing, whether PlayPage
+    /// would draw the whole page when no handler is registered. A malformed record
+    /// raises EReadError.
+    TZelPageResult ScanPage(int Page);
 
     // --- playback ---------------------------------------------------------------------
     /// Draws page Page (1-based) on DC, scaled from the page file's resolution to the
@@ -301,9 +317,11 @@ public:
     /// font, brush and pen are selected back into DC. The page's printer settings
     /// become ZelPrinterSetup. Nothing happens for an empty page file, nor for the last
     /// page while recording (it is not complete); another page number outside the
-    /// pages raises ERangeError, a malformed record EReadError naming the page. The
-    /// record stream's position is left unchanged, also after an error.
-    void PlayPage(TDeviceContext& DC, int Page);
+    /// pages raises ERangeError, a malformed record EReadError naming the page. A record of an unknown
+    /// code ends the page there; the result tells, so that the caller can report the
+    /// page as incomplete. The record stream's position is left unchanged, also after
+    /// an error.
+    TZelPageResult PlayPage(TDeviceContext& DC, int Page);
     /// Plays one record whose code has just been read, reading its body. A code
     /// neither the library nor a registered handler knows answers false with nothing
     /// read: its body cannot be told from the records after it.
@@ -343,6 +361,10 @@ private:
     struct TPlayScale;
 
     bool ReadRecord(quint16 Code, TDeviceContext* DC);
+    /// Raises ERangeError for a page number outside the pages.
+    void CheckPageNumber(int Page) const;
+    /// Reads the records of an existing page up to its end with ReadRecord.
+    TZelPageResult ReadPage(int Page, TDeviceContext* DC);
     HGDIOBJ RealizeObject(int Index, const TPlayScale& Scale);
     void DeleteObjects(TDeviceContext* DC);
     /// Selects the font, pen or brush Log, whose entries keep it in Field.

@@ -1,5 +1,6 @@
 #include "output/ZelTypes.h"
 
+#include "platform/rtl/Conversions.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -26,8 +27,8 @@ template <std::size_t N>
 void SetUnits(std::array<char16_t, N>& Units, const QString& Text, qsizetype MaxChars)
 {
     Units.fill(u'\0');
-    const qsizetype Count = std::min(Text.size(), MaxChars);
-    std::copy_n(reinterpret_cast<const char16_t*>(Text.utf16()), Count, Units.begin());
+    const QString Cut = CutText(Text, MaxChars);
+    std::copy_n(reinterpret_cast<const char16_t*>(Cut.utf16()), Cut.size(), Units.begin());
 }
 
 template <std::size_t N>
@@ -41,7 +42,7 @@ template <std::size_t N>
 void SetAnsi(std::array<char, N>& Bytes, const QString& Text, qsizetype MaxChars)
 {
     Bytes.fill('\0');
-    const QByteArray Ansi = EncodeWindows1252(Text.left(MaxChars));
+    const QByteArray Ansi = EncodeWindows1252(CutText(Text, MaxChars));
     std::copy_n(Ansi.constData(), std::min<qsizetype>(Ansi.size(), MaxChars), Bytes.begin());
 }
 

@@ -60,8 +60,9 @@ enum TZelRecordCode : quint16 {
     zrcPrinterSetup = 101,
 };
 
-/// Kind codes of the object table in the file (not the in-memory object types).
-enum TZelObjectKindCode : quint16 { zokFont = 1, zokPen = 2, zokBrush = 3 };
+/// Kind codes of the object table in the file (not the in-memory object types). Any
+/// code but these three stands for an entry without a body; zokNone is the one written.
+enum TZelObjectKindCode : quint16 { zokNone = 0, zokFont = 1, zokPen = 2, zokBrush = 3 };
 
 /// A growing byte buffer for composing records: appending never initialises bytes
 /// twice and, once the buffer has grown, never allocates.

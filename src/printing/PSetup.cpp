@@ -149,6 +149,12 @@ void TKivPreviewSettings::Assign(const TPersistent* Source)
 
 // ---------------------------------------------------------------------------------------
 
+// Lengths of the page that form files may give, in any unit: 200 inches, the longest
+// sheet, in millimetres, the smallest unit (the unit may come after the lengths in the
+// file). Within it, a length at any resolution a report may have is a number of
+// pixels far within int.
+constexpr double MaxPageLength = 5080;
+
 // The margins are stored by DefineProperties, after everything else.
 KIV_PROPERTIES(TKivPageSetup, P)
 {
@@ -159,8 +165,8 @@ KIV_PROPERTIES(TKivPageSetup, P)
     P.Integer("SourceNum", &S::SourceNum, &S::SetSourceNum, 0);
     P.Enum("Duplex", &S::Duplex, &S::SetDuplex, pdUseCurrent);
     P.Integer("Copies", &S::Copies, &S::SetCopies, 1);
-    P.Float("Height", &S::Height, &S::SetHeight, 11.0);
-    P.Float("Width", &S::Width, &S::SetWidth, 8.5);
+    P.Float("Height", &S::Height, &S::SetHeight, 11.0).Range(0, MaxPageLength);
+    P.Float("Width", &S::Width, &S::SetWidth, 8.5).Range(0, MaxPageLength);
     P.Enum("PrintQuality", &S::PrintQuality, &S::SetPrintQuality, pqUseCurrent);
     P.Enum("TrueTypeOption", &S::TrueTypeOption, &S::SetTrueTypeOption, ttUseCurrent);
     P.Boolean("Color", &S::Color, &S::SetColor, true);
@@ -238,7 +244,12 @@ void TKivPageSetup::DefineProperties(TFiler& Filer)
     const auto Margin = [&](const char* Name, double TKivPageSetup::*Field,
                             void (TKivPageSetup::*Set)(double)) {
         Filer.DefineProperty(
-            QLatin1String(Name), [this, Set](TReader& R) { (this->*Set)(R.ReadFloat()); },
+            QLatin1String(Name),
+            [this, Name, Set](TReader& R) {
+                const double Value = R.ReadFloat();
+                PropertyCodec::CheckRange(QLatin1String(Name), Value, -MaxPageLength, MaxPageLength);
+                (this->*Set)(Value);
+            },
             [this, Field](TWriter& W) { W.WriteFloat(this->*Field); }, this->*Field != DefaultMargin);
     };
     Margin("LeftMargin", &TKivPageSetup::FLeftMargin, &TKivPageSetup::SetLeftMargin);

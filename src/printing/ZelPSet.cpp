@@ -55,6 +55,14 @@ constexpr TPaperName PaperNames[] = {
     {118, "PENV_10_ROTATED"}, {256, "Custom"},
 };
 
+// The standard name of a paper number, or null for a number that has none.
+const char* StandardPaperName(int Number)
+{
+    const auto It = std::lower_bound(std::begin(PaperNames), std::end(PaperNames), Number,
+                                     [](const TPaperName& P, int V) { return P.Number < V; });
+    return It == std::end(PaperNames) || It->Number != Number ? nullptr : It->Name;
+}
+
 // Holds the printer's settings in an info object for one scope, also when an
 // exception passes.
 class TDeviceModeHold {
@@ -228,12 +236,10 @@ void TZelPrinterSettings::SetValues(bool Reset)
         const bool SizeApplies = Applies(zpsPaperSize, Size);
         if (!Paper && SizeApplies)
             Paper = Info.GetPaperByNum(Size);
-        if (!Paper && SizeApplies) {
-            // A number without a standard name is not taken for Letter.
-            const QString Standard = TZelPrinterInfo::GetPaperName(Size);
-            if (!Standard.isEmpty())
-                Paper = Info.FindPaperByName(Standard);
-        }
+        // A number without a standard name is not taken for Letter: the device keeps
+        // its paper rather than print on one that nobody asked for.
+        if (!Paper && SizeApplies && TZelPrinterInfo::HasPaperName(Size))
+            Paper = Info.FindPaperByName(TZelPrinterInfo::GetPaperName(Size));
         if (!Paper && !Wanted.isEmpty())
             Paper = Info.GetPaperByName(Wanted);
         Mode.Fields &= ~(DM_PAPERSIZE | DM_FORMNAME);
@@ -377,13 +383,15 @@ const TZelBinInfo* TZelPrinterInfo::FindBinByName(const QString& BinName) const
                    [&](const TZelBinInfo& B) { return CompareStrings(BinName, B.binName); });
 }
 
+bool TZelPrinterInfo::HasPaperName(int Value)
+{
+    return StandardPaperName(Value) != nullptr;
+}
+
 QString TZelPrinterInfo::GetPaperName(int Value)
 {
-    const auto It = std::lower_bound(std::begin(PaperNames), std::end(PaperNames), Value,
-                                     [](const TPaperName& P, int V) { return P.Number < V; });
-    if (It == std::end(PaperNames) || It->Number != Value)
-        return {};
-    return QString::fromLatin1(It->Name);
+    const char* Name = StandardPaperName(Value);
+    return QString::fromLatin1(Name ? Name : "Letter");
 }
 
 QString TZelPrinterInfo::GetBinName(int Value)

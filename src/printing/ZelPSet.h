@@ -156,8 +156,10 @@ public:
     const TZelBinInfo* FindBinByNum(int BinNum) const;
     const TZelBinInfo* FindBinByName(const QString& BinName) const;
 
-    /// The standard name of a paper number; empty for a number without one.
+    /// The standard name of a paper number; "Letter" for a number without one.
     static QString GetPaperName(int Value);
+    /// Whether a paper number has a standard name of its own.
+    static bool HasPaperName(int Value);
     /// The standard name of a bin number ("Override Bin #" and the number for others).
     static QString GetBinName(int Value);
     /// True when every space-separated word of Str occurs in Text, ignoring case; an

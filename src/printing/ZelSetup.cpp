@@ -3,6 +3,7 @@
 #include "output/ZelTypes.h"
 #include "platform/classes/Streams.h"
 #include "platform/printer/Printer.h"
+#include "platform/rtl/Conversions.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QtEndian>
@@ -112,13 +113,13 @@ private:
 QString FormNameFromUtf16(const QByteArray& Bytes)
 {
     QString Name;
-    for (qsizetype I = 0; I + 1 < Bytes.size() && Name.size() < MaxFormNameLength; I += 2) {
+    for (qsizetype I = 0; I + 1 < Bytes.size() && Name.size() <= MaxFormNameLength; I += 2) {
         const char16_t Unit = qFromLittleEndian<quint16>(Bytes.constData() + I);
         if (Unit == 0)
             break;
         Name.append(QChar(Unit));
     }
-    return Name;
+    return CutText(Name, MaxFormNameLength);
 }
 
 } // namespace
@@ -279,7 +280,7 @@ void TZelPrinterSetup::WriteToStream(TStream& Stream) const
         case zpsPaperLength: W.Entry32(Index, ToTenths(FLength, "length")); break;
         case zpsPaperWidth: W.Entry32(Index, ToTenths(FWidth, "width")); break;
         case zpsCollate: W.EntryByte(Index, FCollatedCopies ? 1 : 0); break;
-        case zpsFormName: W.EntryText(Index, FFormName.left(MaxFormNameLength)); break;
+        case zpsFormName: W.EntryText(Index, CutText(FFormName, MaxFormNameLength)); break;
         default: W.Entry16(Index, *IntField(*this, Index)); break;
         }
     }

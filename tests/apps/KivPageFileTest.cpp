@@ -28,6 +28,16 @@ struct TSheet {
 const TSheet Sheets[] = {{1, false, 8.5, 11}, {9, true, 11.69, 8.27}, {9, false, 8.27, 11.69}};
 
 // Pages sheets, the sheets of Sheets in turn, each with the text "Sheet<n>Text".
+// The font of the texts: Liberation Sans of 12 points.
+TZelLogFont TextFont()
+{
+    TZelLogFont Font;
+    Font.Size = 12;
+    Font.Weight = 400;
+    Font.SetFaceName(QStringLiteral("Liberation Sans"));
+    return Font;
+}
+
 void SavePageFile(const QString& FileName, int Pages)
 {
     TZelZelFile File;
@@ -45,11 +55,7 @@ void SavePageFile(const QString& FileName, int Pages)
             File.BeginDoc();
         else
             File.NewPage();
-        TZelLogFont Font;
-        Font.Size = 12;
-        Font.Weight = 400;
-        Font.SetFaceName(QStringLiteral("Liberation Sans"));
-        File.SetLogFont(Font);
+        File.SetLogFont(TextFont());
         File.Textout(96, 96, QStringLiteral("Sheet%1Text").arg(Page));
     }
     File.EndDoc();
@@ -273,11 +279,86 @@ TEST_F(KivPageFile, FailedPngConversionLeavesTheEarlierImagesAsTheyWere)
         EXPECT_FALSE(QImage(Path(Name)).isNull()) << Name;
 }
 
+// Pages 2 and 3 hold a record of a code kiv does not know, after which nothing of the
+// page can be read: kiv names them and fails, or with --lenient warns and goes on.
+TEST_F(KivPageFile, PagesThatEndEarlyFailUnlessLenient)
+{
+    TZelZelFile File;
+    File.SetPixelsPerInchX(96);
+    File.SetPixelsPerInchY(96);
+    File.BeginDoc();
+    File.SetLogFont(TextFont());
+    for (int Page = 1; Page <= 3; ++Page) {
+        if (Page > 1)
+            File.NewPage();
+        File.Textout(96, 96, QStringLiteral("Before%1").arg(Page));
+        if (Page > 1) {
+            File.WriteType(200);
+            File.WriteWord(7);
+        }
+        File.Textout(96, 192, QStringLiteral("After%1").arg(Page));
+    }
+    File.EndDoc();
+    File.SaveToFile(Path("early.zel"));
+    const QStringList Before = Files();
+
+    for (const QStringList& Args : {QStringList{"convert", Path("early.zel"), "-o", Path("early.pdf")},
+                                    QStringList{"convert", Path("early.zel"), "-o", Path("early.png"), "--pages", "2-"},
+                                    QStringList{"info", Path("early.zel")}}) {
+        const std::string Call = Args.join(' ').toStdString();
+        const TProcessResult Strict = RunKiv(Args);
+        EXPECT_EQ(Strict.ExitCode, 1) << Call;
+        EXPECT_EQ(Strict.Err.count('\n'), 1) << Call << ": " << Strict.Err.toStdString();
+        EXPECT_TRUE(Strict.Err.startsWith("kiv: " + Path("early.zel") + ": Page 2 ")) << Strict.Err.toStdString();
+        EXPECT_TRUE(Strict.Err.contains("record code 200")) << Strict.Err.toStdString();
+        EXPECT_TRUE(Strict.Out.isEmpty()) << Call;
+    }
+    EXPECT_EQ(Files(), Before);
+    // Page 1 is whole, so it converts as ever.
+    EXPECT_EQ(RunKiv({"convert", Path("early.zel"), "-o", Path("first.pdf"), "--pages", "1"}).ExitCode, 0);
+
+    const TProcessResult Lenient = RunKiv({"convert", Path("early.zel"), "-o", Path("early.pdf"), "--lenient"});
+    ASSERT_EQ(Lenient.ExitCode, 0) << Lenient.Err.toStdString();
+    const QStringList Warnings = Lenient.Err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(Warnings.size(), 2) << Lenient.Err.toStdString();
+    for (int I = 0; I < 2; ++I) {
+        EXPECT_TRUE(Warnings[I].startsWith("kiv: warning: " + Path("early.zel") + QStringLiteral(": Page %1 ").arg(I + 2)))
+            << Warnings[I].toStdString();
+        EXPECT_TRUE(Warnings[I].contains("record code 200")) << Warnings[I].toStdString();
+    }
+    EXPECT_EQ(PdfInfo(Path("early.pdf")).Pages, 3);
+    const QString Text = PdfText(Path("early.pdf"));
+    for (const char* Drawn : {"Before1", "After1", "Before2", "Before3"})
+        EXPECT_TRUE(Text.contains(QLatin1String(Drawn))) << Drawn;
+    EXPECT_FALSE(Text.contains("After2"));
+
+    const TProcessResult Info = RunKiv({"info", Path("early.zel"), "--lenient"});
+    EXPECT_EQ(Info.ExitCode, 0);
+    EXPECT_EQ(Info.Err.count("kiv: warning: "), 2) << Info.Err.toStdString();
+    EXPECT_TRUE(Info.Out.contains("pages:        3\n")) << Info.Out.toStdString();
+
+    // A malformed record is no early end: even --lenient fails, naming the page.
+    TZelZelFile Bad;
+    Bad.BeginDoc();
+    Bad.WriteType(zrcTextout);
+    Bad.WriteSmallInt(1);
+    Bad.WriteSmallInt(2);
+    Bad.WriteLongInt(1000); // a text of 1000 bytes that is not there
+    Bad.EndDoc();
+    Bad.SaveToFile(Path("bad.zel"));
+    const TProcessResult Malformed = RunKiv({"info", Path("bad.zel"), "--lenient"});
+    EXPECT_EQ(Malformed.ExitCode, 1);
+    EXPECT_TRUE(Malformed.Err.startsWith("kiv: " + Path("bad.zel") + ": Page 1: Bad length 1000"))
+        << Malformed.Err.toStdString();
+    EXPECT_TRUE(Malformed.Out.isEmpty());
+}
+
 TEST(KivCommandLine, HelpAndVersionGoToStdout)
 {
     const TProcessResult Help = RunKiv({"convert", "--help"});
     EXPECT_EQ(Help.ExitCode, 0);
     EXPECT_TRUE(Help.Out.startsWith("usage: kiv run FORM"));
+    EXPECT_TRUE(Help.Out.contains("--lenient"));
     const TProcessResult Version = RunKiv({"--version"});
     EXPECT_EQ(Version.ExitCode, 0);
     EXPECT_TRUE(Version.Out.startsWith("kiv ")) << Version.Out.toStdString();

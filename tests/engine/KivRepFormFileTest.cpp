@@ -293,6 +293,63 @@ end
     EXPECT_EQ(Report->Version(), vZEL1_0);
 }
 
+// Positions, sizes, lengths and the resolution that the layout adds and multiplies are
+// bound to what a page holds; a value outside is an error naming the property, the
+// value, the range and the place, and the extremes themselves are read.
+TEST_F(EngineFormFile, GeometryBeyondWhatAPageHoldsIsRefusedWithItsPlace)
+{
+    const QStringList Lines = {
+        "object Form: TForm",
+        "  object Report: TKivReport",
+        "    object Page: TKivGrouppage",
+        "      object Detail: TKivBand",
+        "      end",
+        "      object Stamp: TKivOverlayBand",
+        "      end",
+        "    end",
+        "  end",
+        "end",
+    };
+    // The text with Property set on the object whose declaration is line Object (from 0).
+    const auto With = [&](int Object, const char* Property) {
+        QStringList Text = Lines;
+        Text.insert(Object + 1, QString(Lines[Object].indexOf(u'o') + 2, u' ') + QLatin1String(Property));
+        return Text.join(u'\n') + u'\n';
+    };
+    struct Case {
+        int Object;
+        const char* Property;
+        const char* Message; // empty: read without an error
+    };
+    const Case Cases[] = {
+        {3, "Height = 2147483647", "Height = 2147483647 is outside the allowed range -32768 .. 32767"},
+        {3, "Left = -32769", "Left = -32769 is outside the allowed range -32768 .. 32767"},
+        {3, "Font.Size = 99999", "Size = 99999 is outside"},
+        {3, "ReserveSpace.BandCount = 2147483647", "BandCount = 2147483647 is outside"},
+        {5, "TopOffset = 40000", "TopOffset = 40000 is outside"},
+        {1, "PixelsPerInch = 0", "PixelsPerInch = 0 is outside the allowed range 1 .. 32767"},
+        {1, "PixelsPerInch = 2147483647", "PixelsPerInch = 2147483647 is outside"},
+        {2, "PageSetup.Width = 1e300", "Width = 1e+300 is outside the allowed range 0 .. 5080"},
+        {2, "PageSetup.LeftMargin = -6000.5", "LeftMargin = -6000.5 is outside the allowed range -5080 .. 5080"},
+        {3, "Height = 32767", ""},
+        {3, "Left = -32768", ""},
+        {1, "PixelsPerInch = 32767", ""},
+        {2, "PageSetup.TopMargin = 5080", ""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Property);
+        TForm Form;
+        try {
+            ReadComponentBytes(With(C.Object, C.Property).toUtf8(), QStringLiteral("bounds.kfm"), Form);
+            EXPECT_EQ(*C.Message, '\0') << "read";
+        } catch (const EReadError& Error) {
+            const QString Place = QStringLiteral("bounds.kfm:%1:").arg(C.Object + 2);
+            EXPECT_TRUE(Error.Message().startsWith(Place)) << qPrintable(Error.Message());
+            EXPECT_TRUE(*C.Message && Error.Message().contains(QLatin1String(C.Message))) << qPrintable(Error.Message());
+        }
+    }
+}
+
 TEST_F(EngineFormFile, AnAttachedBandOnAPlainPageIsRefusedWithItsPlace)
 {
     const char* const Text = R"(object Form: TForm

@@ -394,6 +394,37 @@ TEST_F(RunUnit, RichTextRunsWriteTheirDocumentAndReportAWriteError)
     EXPECT_FALSE(Report->Printing());
 }
 
+// A band with NewPage starts a page before its first row only: its second row and the
+// paragraph that closes its border stay on that page.
+TEST_F(RunUnit, RichTextBandsBreakThePageBeforeTheirFirstRowOnly)
+{
+    Rows({"a", "b", "c"});
+    TKivBand* Detail = DetailPrinting();
+    Detail->SetNewPage(true);
+    LabelOf(Detail)->SetLines(2, 10);
+    Page->SetOutputType(otRichText);
+    const QString File = QDir(Temp.path()).filePath("pages.rtf");
+    Page->SetRtfFile(File);
+    for (const TKivBorderType Border : {btNone, btSingle, btUnderLine}) {
+        SCOPED_TRACE(int(Border));
+        Detail->SetBorderType(Border);
+        Report->Run();
+        QFile Rtf(File);
+        ASSERT_TRUE(Rtf.open(QIODevice::ReadOnly));
+        const QByteArray Text = Rtf.readAll();
+        // The first record starts the document; each later one starts a page, in the
+        // paragraph of its first row.
+        const QByteArray Break("\\page");
+        ASSERT_EQ(Text.count(Break), 2) << Text.toStdString();
+        qsizetype At = 0;
+        for (const char* Record : {"b", "c"}) {
+            At = Text.indexOf(Break, At) + Break.size();
+            const QByteArray Paragraph = Text.mid(At, Text.indexOf("\\par ", At) - At);
+            EXPECT_TRUE(Paragraph.contains("D=" + QByteArray(Record) + ".1")) << Paragraph.toStdString();
+        }
+    }
+}
+
 TEST_F(RunUnit, ThePromptDecidesWhetherAndWhereARunGoesAndTheSetupIsRestored)
 {
     Rows({"a"});

@@ -335,13 +335,30 @@ TEST_F(PlayTest, UnknownRecordsGoToTheirHandlerOrEndThePage)
     const QStringList Unhandled = Play(1);
     EXPECT_TRUE(Has(Unhandled, QStringLiteral("TextOut(0, 0, \"before\")")));
     EXPECT_FALSE(Has(Unhandled, QStringLiteral("TextOut(0, 0, \"after\")")));
+    // The caller learns that the page ended early, where and why; a scan tells the
+    // same without drawing, and a checked read refuses the page.
+    const qint64 Offset = 22 + 2 + 22; // after the settings, the page start and the text
+    {
+        TLoggingDeviceContext DC;
+        const TZelPageResult Result = File.PlayPage(DC, 1);
+        EXPECT_FALSE(Result.Complete);
+        EXPECT_EQ(Result.UnknownCode, 200);
+        EXPECT_EQ(Result.Offset, Offset);
+    }
+    const TZelPageResult Scanned = File.ScanPage(1);
+    EXPECT_FALSE(Scanned.Complete);
+    EXPECT_EQ(Scanned.UnknownCode, 200);
+    EXPECT_EQ(Scanned.Offset, Offset);
+    EXPECT_THROW(File.CheckPage(1), EReadError);
 
     auto Seen = std::make_shared<std::vector<int>>();
     ZelAddRecordType(200, [Seen](TDeviceContext& DC, TZelZelFile& ZelFile) {
         Seen->push_back(ZelFile.ReadWord());
         DC.MoveToEx(1, 2);
     });
-    const QStringList Handled = Play(1);
+    TLoggingDeviceContext DC;
+    EXPECT_TRUE(File.PlayPage(DC, 1).Complete);
+    const QStringList Handled = DC.Calls();
     ZelRemoveRecordType(200);
     EXPECT_EQ(*Seen, std::vector<int>{42});
     EXPECT_TRUE(Has(Handled, QStringLiteral("MoveToEx(1, 2)")));

@@ -1,6 +1,7 @@
 #include "output/ZelFile.h"
 
 #include "output/ZelFileFixtures.h"
+#include "platform/graphics/LoggingDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QDir>
@@ -469,6 +470,39 @@ TEST(ZelFile, AFileNamedOtherwiseButWithTheKeyLoads)
     EXPECT_EQ(SaveBytes(F).left(3), QByteArray("ABC"));
 }
 
+// An object-table entry of a kind code this library does not know has no body: it
+// loads as an entry of kind zotNone, whose selection changes nothing, and is saved
+// with a kind code of its own so that the table keeps its count.
+TEST(ZelFile, AnEntryOfAnUnknownKindIsAnEmptyEntry)
+{
+    QByteArray Bytes = SaveBytes(*RecordedSample());
+    const int TableStart = 261; // the sample's one entry, its pen
+    Bytes.insert(TableStart, Hex("0900"));
+    PatchWord(Bytes, 221, 2);
+    PatchLongInt(Bytes, 11, SampleHeaderLen(Bytes) + 2);
+
+    TZelZelFile F;
+    LoadBytes(F, Bytes);
+    ASSERT_EQ(F.Objects().size(), 2u);
+    EXPECT_EQ(F.Objects()[0].ObjectType, zotNone);
+    EXPECT_EQ(F.Objects()[1].ObjectType, zotPen);
+    EXPECT_EQ(F.Objects()[1].LogPen.Width, SamplePen().Width);
+    // The page's pen selection now names the empty entry.
+    EXPECT_NO_THROW(F.CheckPage(1));
+    TLoggingDeviceContext DC(TDeviceCaps::Display(816, 1056, 96, 96));
+    EXPECT_TRUE(F.PlayPage(DC, 1).Complete);
+    EXPECT_EQ(F.LastPen(), -1);
+    EXPECT_FALSE(DC.Calls().join('\n').contains(QStringLiteral("CreatePen")));
+
+    const QByteArray Saved = SaveBytes(F);
+    EXPECT_EQ(Saved.mid(TableStart, 2), Hex("0000"));
+    TZelZelFile Again;
+    LoadBytes(Again, Saved);
+    ASSERT_EQ(Again.Objects().size(), 2u);
+    EXPECT_EQ(Again.Objects()[0].ObjectType, zotNone);
+    EXPECT_EQ(Again.Objects()[1].ObjectType, zotPen);
+}
+
 // Corrupt files: each mutation of a valid file gives its own clear error when loaded
 // or when its page is read, and leaves the page file cleared.
 TEST(ZelFile, CorruptFilesGiveClearErrors)
@@ -490,7 +524,8 @@ TEST(ZelFile, CorruptFilesGiveClearErrors)
         {"negative version", [&](QByteArray& B) { PutLong(B, 7, int(0xBF800000)); }, "not supported"},
         {"header length off", [&](QByteArray& B) { PutLong(B, 11, Records + 1); }, "places the records at offset"},
         {"too many objects", [&](QByteArray& B) { PutWord(B, 221, 40000); }, "at most 32767"},
-        {"more objects than stored", [&](QByteArray& B) { PutWord(B, 221, 3); }, "Unknown kind 101 of object 1"},
+        // The records' first bytes are taken for entries of unknown kinds, which have no body.
+        {"more objects than stored", [&](QByteArray& B) { PutWord(B, 221, 3); }, "places the records at offset"},
         {"fewer objects than stored", [&](QByteArray& B) { PutWord(B, 221, 0); }, "places the records at offset"},
         {"settings not a block", [&](QByteArray& B) { PutWord(B, 227, 100); }, "Expected the printer settings"},
         {"negative user data", [&](QByteArray& B) { PutLong(B, 249, -1); }, "Bad length -1 of the application data at offset 249"},
@@ -500,7 +535,8 @@ TEST(ZelFile, CorruptFilesGiveClearErrors)
         {"page outside", [&](QByteArray& B) { PutLong(B, 257, 0x7FFFFFF0); }, "outside the"},
         {"negative page offset", [&](QByteArray& B) { PutLong(B, 257, -4); }, "outside the"},
         {"pages out of order", [&](QByteArray& B) { PutLong(B, 257, 0); }, "not after page 1"},
-        {"unknown object kind", [&](QByteArray& B) { PutWord(B, 261, 9); }, "Unknown kind 9 of object 0"},
+        // An entry of an unknown kind has no body: the pen's body is left over.
+        {"unknown object kind", [&](QByteArray& B) { PutWord(B, 261, 9); }, "places the records at offset 271, but they start at offset 263"},
         {"object body cut", [&](QByteArray& B) { B.truncate(262); }, "truncated at offset 261"},
         // Records (offsets from the record stream, see RecordedSample).
         {"bad object index", [&](QByteArray& B) { PutWord(B, Records + 26, 5); }, "names object 5, but the object table holds 1"},

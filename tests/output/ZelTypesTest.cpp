@@ -173,6 +173,31 @@ TEST(ZelTypes, TextFieldsAreCutAndStopAtTheirTerminator)
     EXPECT_EQ(Ansi.ToLogFont().FaceName(), QStringLiteral("Garçon"));
 }
 
+// A cut that would fall inside a surrogate pair falls before it: no field keeps half
+// a character.
+TEST(ZelTypes, TextFieldsAreCutBeforeASurrogatePair)
+{
+    const QString Clef = QStringLiteral("\U0001D11E");
+    const QString Description = QString(99, QLatin1Char('d'));
+    TZelFileHeader Header;
+    Header.SetDescriptionText(Description + Clef);
+    EXPECT_EQ(Header.DescriptionText(), Description);
+    TZelAnsiFileHeader AnsiHeader;
+    AnsiHeader.SetDescriptionText(Description + Clef);
+    EXPECT_EQ(AnsiHeader.DescriptionText(), Description);
+
+    const QString Face = QString(30, QLatin1Char('f'));
+    TZelLogFont Font;
+    Font.SetFaceName(Face + Clef);
+    EXPECT_EQ(Font.FaceName(), Face);
+    TZelAnsiLogFont AnsiFont;
+    AnsiFont.SetFaceName(Face + Clef);
+    EXPECT_EQ(AnsiFont.ToLogFont().FaceName(), Face);
+    // A pair that fits is kept whole.
+    Font.SetFaceName(QString(29, QLatin1Char('f')) + Clef);
+    EXPECT_EQ(Font.FaceName(), QString(29, QLatin1Char('f')) + Clef);
+}
+
 TEST(ZelTypes, ReadingPastTheEndNamesWhatAndWhere)
 {
     const QByteArray Short = Hex("03000000 0200");

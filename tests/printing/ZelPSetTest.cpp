@@ -71,9 +71,12 @@ TEST(ZelPrinterInfoTest, StandardNames)
     EXPECT_EQ(TZelPrinterInfo::GetPaperName(27), QStringLiteral("ENV_DL"));
     EXPECT_EQ(TZelPrinterInfo::GetPaperName(118), QStringLiteral("PENV_10_ROTATED"));
     EXPECT_EQ(TZelPrinterInfo::GetPaperName(256), QStringLiteral("Custom"));
-    // Numbers without a standard name have none (they are not Letter).
-    for (const int Number : {0, -1, 48, 49, 71, 74, 84, 91, 92, 106, 108, 119, 255, 257})
-        EXPECT_TRUE(TZelPrinterInfo::GetPaperName(Number).isEmpty()) << Number;
+    EXPECT_TRUE(TZelPrinterInfo::HasPaperName(27));
+    // Numbers without a standard name are called Letter, but have no name of their own.
+    for (const int Number : {0, -1, 48, 49, 71, 74, 84, 91, 92, 106, 108, 119, 255, 257}) {
+        EXPECT_EQ(TZelPrinterInfo::GetPaperName(Number), QStringLiteral("Letter")) << Number;
+        EXPECT_FALSE(TZelPrinterInfo::HasPaperName(Number)) << Number;
+    }
 
     EXPECT_EQ(TZelPrinterInfo::GetBinName(6), QStringLiteral("Envelope Manual"));
     EXPECT_EQ(TZelPrinterInfo::GetBinName(15), QStringLiteral("Form Source"));

@@ -99,6 +99,10 @@ TEST(ZelPrinterSetupTest, BlockBytes)
          [](TZelPrinterSetup& S) { S.SetFormName(QString(40, QLatin1Char('x'))); },
          Hex("6500" "52000000" "00000100" "01000100" "06000100" "09000100" "0d003e00") +
              Hex("7800").repeated(31)},
+        {"form name cut before a surrogate pair",
+         [](TZelPrinterSetup& S) { S.SetFormName(QString(30, QLatin1Char('x')) + QStringLiteral("\U0001D11E")); },
+         Hex("6500" "50000000" "00000100" "01000100" "06000100" "09000100" "0d003c00") +
+             Hex("7800").repeated(30)},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -182,6 +186,9 @@ TEST(ZelPrinterSetupTest, ReadingHandBuiltBlocks)
          "A"},
         {"long form name is cut", Hex("48000000" "0d004400") + Hex("6100").repeated(34), true,
          76, 1, 1, QString(31, QLatin1Char('a'))},
+        {"long form name is cut before a surrogate pair",
+         Hex("46000000" "0d004200") + Hex("6100").repeated(30) + Hex("34d8 1edd 6100"), true, 74, 1, 1,
+         QString(30, QLatin1Char('a'))},
         {"unknown tag skips the block's rest",
          Hex("0c000000" "00000200" "0e00" "ffff" "09000300" "09000300"), true, 16, 2, 1, ""},
         {"block shorter than the stream", Hex("04000000" "00000200" "09000300"), true, 8, 2, 1,

@@ -10,10 +10,10 @@ namespace kiv {
 
 KIV_PROPERTIES(TControl, P)
 {
-    P.Integer("Left", &TControl::Left, &TControl::SetLeft);
-    P.Integer("Top", &TControl::Top, &TControl::SetTop);
-    P.Integer("Width", &TControl::Width, &TControl::SetWidth);
-    P.Integer("Height", &TControl::Height, &TControl::SetHeight);
+    P.Integer("Left", &TControl::Left, &TControl::SetLeft).Range(MinCoordinate, MaxCoordinate);
+    P.Integer("Top", &TControl::Top, &TControl::SetTop).Range(MinCoordinate, MaxCoordinate);
+    P.Integer("Width", &TControl::Width, &TControl::SetWidth).Range(MinCoordinate, MaxCoordinate);
+    P.Integer("Height", &TControl::Height, &TControl::SetHeight).Range(MinCoordinate, MaxCoordinate);
 }
 
 KIV_PROPERTIES(TWinControl, P) {}

@@ -53,6 +53,17 @@ void TPropertyInfo::SetStoredPredicate(std::function<bool(const TPersistent&)> P
     FStored = std::move(Predicate);
 }
 
+void TPropertyInfo::SetRange(double Min, double Max)
+{
+    FRange = {Min, Max};
+}
+
+void TPropertyInfo::CheckRange(double Value) const
+{
+    if (FRange)
+        PropertyCodec::CheckRange(FName, Value, FRange->first, FRange->second);
+}
+
 void TPropertyInfo::AddFixup(TReader& Reader, TPersistent& Instance, const TFormValue& Value) const
 {
     Reader.AddFixup(Instance, *this, Value);
@@ -122,6 +133,16 @@ QString DecodeIdent(const TFormValue& V, const char* What)
     if (V.Kind != fvIdent)
         Expected(What, V);
     return V.Text;
+}
+
+void CheckRange(const QString& Name, double Value, double Min, double Max)
+{
+    // Also false for NaN.
+    if (Value >= Min && Value <= Max)
+        return;
+    const auto Number = [](double X) { return QString::number(X, 'g', 15); };
+    throw EPropertyError(QStringLiteral("%1 = %2 is outside the allowed range %3 .. %4")
+                             .arg(Name, Number(Value), Number(Min), Number(Max)));
 }
 
 std::int64_t DecodeInteger(const TFormValue& V, std::int64_t Min, std::int64_t Max,

@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -108,6 +109,8 @@ public:
 
     void SetStoredPredicate(std::function<bool(const TPersistent&)> Predicate);
     virtual void ClearDefault() = 0;
+    /// Limits the values a form file may give a number property to Min .. Max.
+    void SetRange(double Min, double Max);
 
 protected:
     virtual bool IsDefault(const TPersistent& Instance) const = 0;
@@ -116,12 +119,15 @@ protected:
     void AddFixup(TReader& Reader, TPersistent& Instance, const TFormValue& Value) const;
     /// The handlers that events of the file being read bind to.
     static const TEventHandlers& Handlers(TReader& Reader, const TFormValue& Value);
+    /// Raises EPropertyError when a range is set and Value lies outside it.
+    void CheckRange(double Value) const;
 
 private:
     QString FName;
     TPropertyKind FKind;
     const TEnumInfo* FEnum = nullptr;
     std::function<bool(const TPersistent&)> FStored;
+    std::optional<std::pair<double, double>> FRange;
 };
 
 /// A class's name, base class and published properties.
@@ -176,6 +182,9 @@ QStringList DecodeStringList(const TFormValue& V);
 TFormValue EncodeStringList(const QStringList& Value);
 /// The name of an identifier value; raises when it is another kind.
 QString DecodeIdent(const TFormValue& V, const char* Expected);
+/// Raises EPropertyError naming the property Name, Value and the range when Value
+/// (a number read from a form file) is not within Min .. Max.
+void CheckRange(const QString& Name, double Value, double Min, double Max);
 } // namespace PropertyCodec
 
 namespace Detail {
@@ -210,7 +219,10 @@ public:
     }
     void Load(TPersistent& Instance, const TFormValue& Value, TReader&) const override
     {
-        FSet(static_cast<T&>(Instance), FDecode(Value));
+        V Decoded = FDecode(Value);
+        if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>)
+            CheckRange(double(Decoded));
+        FSet(static_cast<T&>(Instance), std::move(Decoded));
     }
     void ClearDefault() override { FDefault.reset(); }
     std::optional<TFormValue> DefaultValue() const override
@@ -368,7 +380,7 @@ auto MakeSetter(S Set)
 } // namespace Detail
 
 /// Options of a declared property: `.Stored(&T::IsColorStored)`, `.Stored(false)`,
-/// `.NoDefault()`.
+/// `.NoDefault()`, `.Range(0, 100)`.
 template <class T>
 class TPropertyOptions {
 public:
@@ -393,6 +405,13 @@ public:
     TPropertyOptions& NoDefault()
     {
         FInfo.ClearDefault();
+        return *this;
+    }
+    /// A number that a form file may set only to Min .. Max; any other value is an
+    /// error of the file.
+    TPropertyOptions& Range(double Min, double Max)
+    {
+        FInfo.SetRange(Min, Max);
         return *this;
     }
 

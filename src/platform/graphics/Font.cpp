@@ -1,6 +1,7 @@
 #include "platform/graphics/Font.h"
 
 #include "platform/classes/PropertyTable.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
 
@@ -29,10 +30,10 @@ KIV_PROPERTIES(TFont, P)
 {
     P.Mapped("Charset", CharsetIdents(), &TFont::Charset, &TFont::SetCharset);
     P.Color("Color", ColorIdents(), &TFont::Color, &TFont::SetColor);
-    P.Integer("Height", &TFont::Height, &TFont::SetHeight);
+    P.Integer("Height", &TFont::Height, &TFont::SetHeight).Range(MinCoordinate, MaxCoordinate);
     P.String("Name", &TFont::Name, &TFont::SetName).NoDefault();
     P.Enum("Pitch", &TFont::Pitch, &TFont::SetPitch, fpDefault);
-    P.Integer("Size", &TFont::Size, &TFont::SetSize).Stored(false);
+    P.Integer("Size", &TFont::Size, &TFont::SetSize).Stored(false).Range(MinCoordinate, MaxCoordinate);
     P.Set("Style", &TFont::Style, &TFont::SetStyle);
 }
 

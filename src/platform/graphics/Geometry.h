@@ -2,6 +2,12 @@
 
 namespace kiv {
 
+/// The coordinates a page holds: page files store them in 16 bits. Positions and sizes
+/// read from form files are kept within this range, so that the layout's sums, and its
+/// products of two of them, stay far within int.
+constexpr int MinCoordinate = -32768;
+constexpr int MaxCoordinate = 32767;
+
 /// A point in integer pixel or logical coordinates.
 struct TPoint {
     int X = 0;

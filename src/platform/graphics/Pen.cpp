@@ -1,6 +1,7 @@
 #include "platform/graphics/Pen.h"
 
 #include "platform/classes/PropertyTable.h"
+#include "platform/graphics/Geometry.h"
 
 namespace kiv {
 
@@ -9,7 +10,7 @@ KIV_PROPERTIES(TPen, P)
     P.Color("Color", ColorIdents(), &TPen::Color, &TPen::SetColor, clBlack);
     P.Enum("Mode", &TPen::Mode, &TPen::SetMode, pmCopy);
     P.Enum("Style", &TPen::Style, &TPen::SetStyle, psSolid);
-    P.Integer("Width", &TPen::Width, &TPen::SetWidth, 1);
+    P.Integer("Width", &TPen::Width, &TPen::SetWidth, 1).Range(MinCoordinate, MaxCoordinate);
 }
 
 TPen::TPen() = default;

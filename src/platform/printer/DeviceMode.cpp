@@ -1,5 +1,7 @@
 #include "platform/printer/DeviceMode.h"
 
+#include "platform/rtl/Conversions.h"
+
 namespace kiv {
 
 namespace {
@@ -47,7 +49,7 @@ void TDeviceMode::Set(quint32 Flag, qint16 Value)
 
 void TDeviceMode::SetFormName(const QString& Name)
 {
-    FormName = Name.left(DeviceModeFormNameLength);
+    FormName = CutText(Name, DeviceModeFormNameLength);
     Fields |= DM_FORMNAME;
 }
 

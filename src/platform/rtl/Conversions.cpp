@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kiv {
@@ -227,6 +228,16 @@ QString TrimRight(const QString& Text)
     while (end > 0 && Text[end - 1] <= u' ')
         --end;
     return Text.left(end);
+}
+
+QString CutText(const QString& Text, qsizetype MaxUnits)
+{
+    if (Text.size() <= MaxUnits)
+        return Text;
+    qsizetype Length = std::max<qsizetype>(MaxUnits, 0);
+    if (Length > 0 && Text[Length - 1].isHighSurrogate() && Text[Length].isLowSurrogate())
+        --Length;
+    return Text.left(Length);
 }
 
 QString QuotedStr(const QString& Text, QChar Quote)

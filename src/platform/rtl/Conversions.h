@@ -195,6 +195,9 @@ bool SameText(const QString& A, const QString& B);
 QString Trim(const QString& Text);
 QString TrimLeft(const QString& Text);
 QString TrimRight(const QString& Text);
+/// Text cut to at most MaxUnits UTF-16 units, one fewer where the cut would split a
+/// surrogate pair: fields of a fixed length never keep half a character.
+QString CutText(const QString& Text, qsizetype MaxUnits);
 /// Encloses Text in Quote characters, doubling every Quote inside it.
 QString QuotedStr(const QString& Text, QChar Quote = u'\'');
 /// The inverse of QuotedStr: the text between the first quote and its match with

@@ -1,3 +1,4 @@
+#include "platform/printer/DeviceMode.h"
 #include "platform/printer/FakePrinterBackend.h"
 #include "platform/printer/Printer.h"
 #include "platform/rtl/Exceptions.h"
@@ -33,6 +34,15 @@ TEST(PrinterTest, NoPrinterIsANormalState)
     EXPECT_THROW(Printer().SetPrinterIndex(-1), EPrinter);
     EXPECT_THROW(Printer().PageGeometry(), EPrinter);
     EXPECT_THROW(Printer().ApplyDeviceMode(TDeviceMode()), EPrinter);
+}
+
+TEST(PrinterTest, DeviceModeFormNamesKeepWholeCharacters)
+{
+    TDeviceMode Mode;
+    const QString Name = QString(DeviceModeFormNameLength - 1, QLatin1Char('n'));
+    Mode.SetFormName(Name + QStringLiteral("\U0001D11E"));
+    EXPECT_EQ(Mode.FormName, Name);
+    EXPECT_TRUE(Mode.Has(DM_FORMNAME));
 }
 
 TEST(PrinterTest, SelectionLoadsTheQueueDefaults)

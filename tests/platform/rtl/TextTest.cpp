@@ -9,6 +9,23 @@ using namespace kiv;
 using kiv::test::EnglishSettings;
 using kiv::test::GermanSettings;
 
+TEST(TextRoutines, CutTextKeepsWholeCharacters)
+{
+    const QString Clef = QStringLiteral("ab\U0001D11Ec"); // a b, a surrogate pair, c
+    struct Case {
+        qsizetype MaxUnits;
+        QString Expected;
+    };
+    const Case Cases[] = {
+        {6, Clef}, {5, Clef}, {4, QStringLiteral("ab\U0001D11E")}, {3, QStringLiteral("ab")},
+        {2, QStringLiteral("ab")}, {0, QString()}, {-1, QString()},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(CutText(Clef, C.MaxUnits), C.Expected) << C.MaxUnits;
+    // A lone high surrogate at the cut is no pair: it is cut like any unit.
+    EXPECT_EQ(CutText(QString(QChar(0xD834)) + QStringLiteral("x"), 1), QString(QChar(0xD834)));
+}
+
 TEST(TextRoutines, AsciiCaseTrimAndQuotes)
 {
     const QString mixed = QStringLiteral("abz ABZ \u00e4\u00df\u00c4 1");
