@@ -13,7 +13,12 @@ int TreeCommand(const QStringList& Args);
 int InfoCommand(const QStringList& Args);
 /// kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N].
 int ConvertCommand(const QStringList& Args);
-/// kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME].
+/// kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME] [--print [print options]].
 int RunCommand(const QStringList& Args);
+/// kiv print IN.zel [--printer QUEUE] [--copies N] [--collate] [--pages A-B]
+/// [--duplex long|short|none] [--ignore-settings].
+int PrintCommand(const QStringList& Args);
+/// kiv printers [--json]: the print queues and what each offers.
+int PrintersCommand(const QStringList& Args);
 
 } // namespace kiv::cli

@@ -21,8 +21,10 @@ namespace kiv::cli {
 namespace {
 
 constexpr const char* Usage =
-    "usage: kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME]\n"
+    "usage: kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME] [--print [PRINT OPTIONS]]\n"
     "       kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N]\n"
+    "       kiv print IN.zel [PRINT OPTIONS]\n"
+    "       kiv printers [--json]\n"
     "       kiv info IN.zel [--json]\n"
     "       kiv tree FORM\n"
     "       kiv --help | --version\n"
@@ -31,9 +33,14 @@ constexpr const char* Usage =
     "           written: .zel a page file, .pdf one PDF document, .png one image per page\n"
     "           (OUT-1.png, OUT-2.png ...), .rtf the document of a rich-text page. Without\n"
     "           -o the page setup's destination decides (a file, or the printer).\n"
+    "           --print prints the pages too (after writing OUT when -o is given).\n"
     "  convert  write the pages of a page file as one PDF document or as PNG images\n"
     "  info     show a page file's version, description, page count, resolution and the\n"
     "           paper size and orientation of its pages\n"
+    "  print    print a page file through CUPS, each page on the paper it was recorded\n"
+    "           with\n"
+    "  printers show the print queues (the default one marked) with their papers, paper\n"
+    "           sources, resolutions and duplex\n"
     "  tree     show the components of a form file, nested as in the file\n"
     "\n"
     "  -o OUT         the file to write\n"
@@ -42,7 +49,16 @@ constexpr const char* Usage =
     "  --locale NAME  format numbers and dates as in this locale (de_DE, en_US ...)\n"
     "                 instead of the system's\n"
     "  --pages A-B    the pages to convert: A-B, A, A- or -B (default all)\n"
-    "  --json         print the information as JSON\n";
+    "  --json         print the information as JSON\n"
+    "\n"
+    "PRINT OPTIONS:\n"
+    "  --printer QUEUE        the queue to print on (default: the default queue of CUPS)\n"
+    "  --copies N             print N copies, uncollated unless --collate is given\n"
+    "  --collate              print whole copies one after the other\n"
+    "  --pages A-B            the pages to print (default all)\n"
+    "  --duplex long|short|none  two-sided along the long or short edge, or one-sided\n"
+    "  --ignore-settings      print with the queue's current settings rather than those\n"
+    "                         recorded for each page\n";
 
 // Messages of the library may span lines; kiv reports each error on one.
 QByteArray OneLine(const QString& Message)
@@ -76,7 +92,8 @@ int Dispatch(const QStringList& Args)
     }
     using TCommand = int (*)(const QStringList&);
     static const std::pair<const char*, TCommand> Commands[] = {
-        {"run", RunCommand}, {"convert", ConvertCommand}, {"info", InfoCommand}, {"tree", TreeCommand}};
+        {"run", RunCommand},     {"convert", ConvertCommand},   {"info", InfoCommand},
+        {"print", PrintCommand}, {"printers", PrintersCommand}, {"tree", TreeCommand}};
     for (const auto& [Name, Function] : Commands)
         if (Command == QLatin1String(Name))
             return Function(Args.mid(1));
