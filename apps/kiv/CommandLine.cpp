@@ -10,7 +10,7 @@ namespace kiv::cli {
 
 namespace {
 
-const TOptionInfo* FindOption(std::initializer_list<TOptionInfo> Options, const QString& Name)
+const TOptionInfo* FindOption(const std::vector<TOptionInfo>& Options, const QString& Name)
 {
     for (const TOptionInfo& Info : Options)
         if (Name == QLatin1String(Info.Name))
@@ -20,7 +20,7 @@ const TOptionInfo* FindOption(std::initializer_list<TOptionInfo> Options, const 
 
 } // namespace
 
-TArguments::TArguments(const QStringList& Args, std::initializer_list<TOptionInfo> Options)
+TArguments::TArguments(const QStringList& Args, const std::vector<TOptionInfo>& Options)
 {
     bool OptionsEnded = false;
     for (qsizetype I = 0; I < Args.size(); ++I) {

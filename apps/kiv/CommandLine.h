@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace kiv::cli {
 
@@ -30,7 +31,7 @@ struct TOptionInfo {
 /// twice that does not repeat are usage errors.
 class TArguments {
 public:
-    TArguments(const QStringList& Args, std::initializer_list<TOptionInfo> Options);
+    TArguments(const QStringList& Args, const std::vector<TOptionInfo>& Options);
 
     const QStringList& Operands() const { return FOperands; }
     /// The one operand the command takes; a usage error naming What otherwise.

@@ -14,10 +14,15 @@ int InfoCommand(const QStringList& Args);
 /// kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N] [--lenient].
 int ConvertCommand(const QStringList& Args);
 /// kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME] [-p NAME=VALUE ...]
-/// [--database [NAME=]FILE ...] [--list-params].
+/// [--database [NAME=]FILE ...] [--list-params] [--print [print options]].
 int RunCommand(const QStringList& Args);
 /// kiv classes [CLASS] [--json | --markdown]: the classes form files may hold and
 /// their properties.
 int ClassesCommand(const QStringList& Args);
+/// kiv print IN.zel [--printer QUEUE] [--copies N] [--collate] [--pages A-B]
+/// [--duplex long|short|none] [--ignore-settings].
+int PrintCommand(const QStringList& Args);
+/// kiv printers [--json]: the print queues and what each offers.
+int PrintersCommand(const QStringList& Args);
 
 } // namespace kiv::cli

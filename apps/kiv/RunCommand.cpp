@@ -3,6 +3,7 @@
 #include "FormParameters.h"
 #include "Interruption.h"
 #include "PageFileOutput.h"
+#include "PagePrinting.h"
 #include "ProgressBar.h"
 
 #include "engine/KivRep.h"
@@ -183,23 +184,70 @@ void RunReport(TKivReport& Report, TKivPage& Page, TPrepare&& Prepare)
     CheckInterrupted();
 }
 
+// Runs the report into a page file of its own.
+std::unique_ptr<TZelZelFile> RunToPageFile(TKivReport& Report, TKivPage& Page)
+{
+    std::unique_ptr<TZelZelFile> Captured;
+    RunReport(Report, Page, [&](TRunSettings& Settings) { Settings.RedirectTo(TOutputKind::Zel, {}, Captured); });
+    if (!Captured || Captured->PageCount() == 0)
+        throw Exception(QStringLiteral("The report made no pages"));
+    return Captured;
+}
+
+QStringList WritePageFile(TZelZelFile& File, const QString& Output, TOutputKind Kind, int Dpi)
+{
+    if (Kind == TOutputKind::Zel) {
+        File.SaveToFile(Output);
+        return {Output};
+    }
+    TProgressBar Progress;
+    return ConvertPages(File, Output, Kind, {1, File.PageCount()}, Dpi, Progress);
+}
+
 QStringList RunToOutput(TKivReport& Report, TKivPage& Page, const QString& Output, int Dpi)
 {
     const TOutputKind Kind = OutputKindOf(Output);
     CheckOutputFitsPage(Kind, Page, Output);
     CheckOutput(Output, Kind);
-    std::unique_ptr<TZelZelFile> Captured;
-    RunReport(Report, Page, [&](TRunSettings& Settings) { Settings.RedirectTo(Kind, Output, Captured); });
-    if (Kind == TOutputKind::Rtf)
-        return {Output};
-    if (!Captured || Captured->PageCount() == 0)
-        throw Exception(QStringLiteral("The report made no pages"));
-    if (Kind == TOutputKind::Zel) {
-        Captured->SaveToFile(Output);
+    if (Kind == TOutputKind::Rtf) {
+        std::unique_ptr<TZelZelFile> Unused;
+        RunReport(Report, Page, [&](TRunSettings& Settings) { Settings.RedirectTo(Kind, Output, Unused); });
         return {Output};
     }
-    TProgressBar Progress;
-    return ConvertPages(*Captured, Output, Kind, {1, Captured->PageCount()}, Dpi, Progress);
+    return WritePageFile(*RunToPageFile(Report, Page), Output, Kind, Dpi);
+}
+
+// Runs the report and prints its pages; with Output they are written there first.
+// When printing fails after the run, the pages are kept in a page file beside the
+// form file's name in the current folder, and the error says so.
+QStringList RunToPrinter(TKivReport& Report, TKivPage& Page, const QString& FormFile,
+                         const std::optional<QString>& Output, int Dpi, const TPrintOptions& Print)
+{
+    if (WritesRichText(Page))
+        throw Exception(QStringLiteral("The report writes rich text, which kiv cannot print: write it with -o FILE.rtf"));
+    std::optional<TOutputKind> Kind;
+    if (Output) {
+        Kind = OutputKindOf(*Output);
+        CheckOutputFitsPage(*Kind, Page, *Output);
+        CheckOutput(*Output, *Kind);
+    }
+    InstallPrintSystem();
+    // A queue that is not there fails before the run rather than after it.
+    SelectPrintQueue(Print);
+    const std::unique_ptr<TZelZelFile> File = RunToPageFile(Report, Page);
+    QStringList Written;
+    if (Output)
+        Written = WritePageFile(*File, *Output, *Kind, Dpi);
+    try {
+        Written << PrintPageFile(*File, Print);
+    } catch (const Exception& E) {
+        if (Output)
+            throw;
+        const QString Kept = QFileInfo(FormFile).completeBaseName() + QStringLiteral("-unprinted.zel");
+        File->SaveToFile(Kept);
+        throw Exception(QStringLiteral("%1 (the pages are kept in \"%2\")").arg(E.Message(), Kept));
+    }
+    return Written;
 }
 
 QStringList RunToDestination(TKivReport& Report, TKivPage& Page)
@@ -219,13 +267,17 @@ QStringList RunToDestination(TKivReport& Report, TKivPage& Page)
 
 int RunCommand(const QStringList& Args)
 {
-    const TArguments Arguments(Args, {{"-o", true},
-                                      {"--report", true},
-                                      {"--dpi", true},
-                                      {"--locale", true},
-                                      {"-p", true, true},
-                                      {"--database", true, true},
-                                      {"--list-params", false}});
+    std::vector<TOptionInfo> Accepted = {{"-o", true},
+                                         {"--report", true},
+                                         {"--dpi", true},
+                                         {"--locale", true},
+                                         {"-p", true, true},
+                                         {"--database", true, true},
+                                         {"--list-params", false},
+                                         {"--print", false}};
+    Accepted.insert(Accepted.end(), TPrintOptions::Infos().begin(), TPrintOptions::Infos().end());
+    const TArguments Arguments(Args, Accepted);
+    const TPrintOptions Print = TPrintOptions::From(Arguments);
     const QString FormFile = Arguments.SingleOperand("form file");
     const std::optional<QString> Output = Arguments.Value("-o");
     if (Arguments.Has("--dpi") && !(Output && OutputKindOf(*Output) == TOutputKind::Png))
@@ -255,7 +307,15 @@ int RunCommand(const QStringList& Args)
     if (Report.Pages().empty())
         throw Exception(QStringLiteral("The report '%1' has no page").arg(Report.Name()));
     TKivPage& Page = *Report.Pages().front();
-    PrintWritten(Output ? RunToOutput(Report, Page, *Output, Dpi) : RunToDestination(Report, Page));
+    // The printer destination prints as --print does.
+    const bool ToPrinter = Arguments.Has("--print") ||
+                           (!Output && !WritesRichText(Page) && Page.PageSetup()->Destination() == destPrinter);
+    if (Print.Any() && !ToPrinter)
+        throw TUsageError{QStringLiteral("the print options apply when the report is printed (--print)")};
+    if (ToPrinter)
+        PrintWritten(RunToPrinter(Report, Page, FormFile, Output, Dpi, Print));
+    else
+        PrintWritten(Output ? RunToOutput(Report, Page, *Output, Dpi) : RunToDestination(Report, Page));
     return 0;
 }
 

@@ -24,10 +24,12 @@ namespace kiv::cli {
 namespace {
 
 constexpr const char* Usage =
-    "usage: kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME]\n"
+    "usage: kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME] [--print [PRINT OPTIONS]]\n"
     "               [-p NAME[:TYPE]=VALUE ...] [--database [NAME=]FILE ...]\n"
     "       kiv run --list-params FORM [--database [NAME=]FILE ...]\n"
     "       kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N] [--lenient]\n"
+    "       kiv print IN.zel [PRINT OPTIONS]\n"
+    "       kiv printers [--json]\n"
     "       kiv info IN.zel [--json] [--lenient]\n"
     "       kiv tree FORM\n"
     "       kiv classes [CLASS] [--json | --markdown]\n"
@@ -37,9 +39,14 @@ constexpr const char* Usage =
     "           written: .zel a page file, .pdf one PDF document, .png one image per page\n"
     "           (OUT-1.png, OUT-2.png ...), .rtf the document of a rich-text page. Without\n"
     "           -o the page setup's destination decides (a file, or the printer).\n"
+    "           --print prints the pages too (after writing OUT when -o is given).\n"
     "  convert  write the pages of a page file as one PDF document or as PNG images\n"
     "  info     show a page file's version, description, page count, resolution and the\n"
     "           paper size and orientation of its pages\n"
+    "  print    print a page file through CUPS, each page on the paper it was recorded\n"
+    "           with\n"
+    "  printers show the print queues (the default one marked) with their papers, paper\n"
+    "           sources, resolutions and duplex\n"
     "  tree     show the components of a form file, nested as in the file\n"
     "  classes  list the classes a form file may hold with their properties: type,\n"
     "           default and the values of enumerations (see docs/form-files.md)\n"
@@ -61,7 +68,16 @@ constexpr const char* Usage =
     "  --lenient      accept pages that end early at a record kiv cannot read: convert\n"
     "                 draws them as far as they go, with a warning per page, instead\n"
     "                 of failing\n"
-    "  --markdown     print the classes as the reference tables of docs/form-files.md\n";
+    "  --markdown     print the classes as the reference tables of docs/form-files.md\n"
+    "\n"
+    "PRINT OPTIONS:\n"
+    "  --printer QUEUE        the queue to print on (default: the default queue of CUPS)\n"
+    "  --copies N             print N copies, uncollated unless --collate is given\n"
+    "  --collate              print whole copies one after the other\n"
+    "  --pages A-B            the pages to print (default all)\n"
+    "  --duplex long|short|none  two-sided along the long or short edge, or one-sided\n"
+    "  --ignore-settings      print with the queue's current settings rather than those\n"
+    "                         recorded for each page\n";
 
 // Messages of the library may span lines; kiv reports each error on one.
 QByteArray OneLine(const QString& Message)
@@ -95,8 +111,9 @@ int Dispatch(const QStringList& Args)
     }
     using TCommand = int (*)(const QStringList&);
     static const std::pair<const char*, TCommand> Commands[] = {
-        {"run", RunCommand},   {"convert", ConvertCommand}, {"info", InfoCommand},
-        {"tree", TreeCommand}, {"classes", ClassesCommand}};
+        {"run", RunCommand},     {"convert", ConvertCommand},   {"info", InfoCommand},
+        {"print", PrintCommand}, {"printers", PrintersCommand}, {"tree", TreeCommand},
+        {"classes", ClassesCommand}};
     for (const auto& [Name, Function] : Commands)
         if (Command == QLatin1String(Name))
             return Function(Args.mid(1));

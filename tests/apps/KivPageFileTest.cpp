@@ -1,6 +1,7 @@
 // kiv info and kiv convert on a page file recorded here, checked with the PDF tools.
 
 #include "KivProcess.h"
+#include "RecordedPageFile.h"
 
 #include "output/ZelFile.h"
 
@@ -17,49 +18,16 @@
 namespace kiv::testing {
 namespace {
 
-struct TSheet {
-    int Paper;
-    bool Landscape;
-    double Width; // inches, as oriented
-    double Height;
-};
-
 // Letter portrait, A4 landscape and A4 portrait, at 96 pixels per inch.
-const TSheet Sheets[] = {{1, false, 8.5, 11}, {9, true, 11.69, 8.27}, {9, false, 8.27, 11.69}};
+const std::vector<TSheet> Sheets = {{1, false, 8.5, 11}, {9, true, 11.69, 8.27}, {9, false, 8.27, 11.69}};
 
 // Pages sheets, the sheets of Sheets in turn, each with the text "Sheet<n>Text".
-// The font of the texts: Liberation Sans of 12 points.
-TZelLogFont TextFont()
-{
-    TZelLogFont Font;
-    Font.Size = 12;
-    Font.Weight = 400;
-    Font.SetFaceName(QStringLiteral("Liberation Sans"));
-    return Font;
-}
-
 void SavePageFile(const QString& FileName, int Pages)
 {
-    TZelZelFile File;
-    File.SetPixelsPerInchX(96);
-    File.SetPixelsPerInchY(96);
-    File.SetDescription(QStringLiteral("Three sheets"));
-    for (int Page = 1; Page <= Pages; ++Page) {
-        const TSheet& Sheet = Sheets[(Page - 1) % std::size(Sheets)];
-        TZelPrinterSetup& Settings = File.ZelPrinterSetup();
-        Settings.SetPaperSize(Sheet.Paper);
-        Settings.SetOrientation(Sheet.Landscape ? 2 : 1);
-        Settings.SetWidth(Sheet.Width);
-        Settings.SetLength(Sheet.Height);
-        if (Page == 1)
-            File.BeginDoc();
-        else
-            File.NewPage();
-        File.SetLogFont(TextFont());
-        File.Textout(96, 96, QStringLiteral("Sheet%1Text").arg(Page));
-    }
-    File.EndDoc();
-    File.SaveToFile(FileName);
+    std::vector<TSheet> InTurn;
+    for (int Page = 0; Page < Pages; ++Page)
+        InTurn.push_back(Sheets[std::size_t(Page) % Sheets.size()]);
+    ASSERT_TRUE(RecordPageFile(FileName, InTurn));
 }
 
 QByteArray FileBytes(const QString& Name)
@@ -81,7 +49,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        SavePageFile(Path("doc.zel"), 3);
+        ASSERT_TRUE(RecordPageFile(Path("doc.zel"), Sheets));
     }
 
     QString Path(const char* Name) const { return Dir.filePath(QString::fromLatin1(Name)); }

@@ -368,9 +368,11 @@ QString NodeKind(mode_t Mode)
     return QStringLiteral("a special file");
 }
 
-// A new file beside Path named Path + "." + six random letters or digits, created with
-// the permissions new files get (0666 less the umask).
-int CreateTemporaryFile(const QByteArray& Path, QByteArray& TempPath)
+// A free name beside Path: Path + "." + six random letters or digits. Open is called
+// with each candidate until it answers a handle or fails for a reason other than
+// EEXIST.
+template <typename TOpen>
+int WithFreeName(const QByteArray& Path, QByteArray& TempPath, TOpen&& Open)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr int Attempts = 100;
@@ -378,12 +380,41 @@ int CreateTemporaryFile(const QByteArray& Path, QByteArray& TempPath)
         TempPath = Path + '.';
         for (int I = 0; I < 6; ++I)
             TempPath += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters) - 1)];
-        const int Handle = ::open(TempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Handle >= 0 || errno != EEXIST)
-            return Handle;
+        const int Result = Open(TempPath);
+        if (Result >= 0 || errno != EEXIST)
+            return Result;
     }
     errno = EEXIST;
     return -1;
+}
+
+// A new file in the folder of Path, created with the permissions new files get (0666
+// less the umask). Where the file system allows, it has no name until it is complete
+// (O_TMPFILE, TempPath left empty), so that not even SIGKILL leaves a half file
+// behind; elsewhere it is named as WithFreeName says.
+int CreateTemporaryFile(const QByteArray& Path, QByteArray& TempPath)
+{
+    TempPath.clear();
+    const QByteArray Folder = QFile::encodeName(QFileInfo(QFile::decodeName(Path)).absolutePath());
+    const int Unnamed = ::open(Folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (Unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return Unnamed;
+    return WithFreeName(Path, TempPath, [](const QByteArray& Name) {
+        return ::open(Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
+}
+
+// Gives the unnamed file Handle a free name beside Path, in TempPath. Answers 0, or -1
+// with errno set.
+int NameTemporaryFile(int Handle, const QByteArray& Path, QByteArray& TempPath)
+{
+    const QByteArray Self = "/proc/self/fd/" + QByteArray::number(Handle);
+    const int Result = WithFreeName(Path, TempPath, [&](const QByteArray& Name) {
+        return ::linkat(AT_FDCWD, Self.constData(), AT_FDCWD, Name.constData(), AT_SYMLINK_FOLLOW);
+    });
+    if (Result != 0)
+        TempPath.clear(); // the last name tried is not ours
+    return Result;
 }
 
 constexpr qsizetype WriteBufferSize = 1 << 16;
@@ -435,7 +466,8 @@ TAtomicFileStream::TAtomicFileStream(const QString& FileName) : FTarget(FileName
     if (Target.Mode && ::fchmod(FHandle, *Target.Mode & 07777) != 0) {
         const int Error = errno;
         ::close(FHandle);
-        ::unlink(FTempPath.constData());
+        if (!FTempPath.isEmpty())
+            ::unlink(FTempPath.constData());
         RaiseCreateError(FileName, SystemReason(Error));
     }
 }
@@ -444,7 +476,7 @@ TAtomicFileStream::~TAtomicFileStream()
 {
     if (FHandle >= 0)
         ::close(FHandle);
-    if (!FCommitted)
+    if (!FCommitted && !FTempPath.isEmpty())
         ::unlink(FTempPath.constData());
 }
 
@@ -528,6 +560,9 @@ void TAtomicFileStream::Finish()
     // A file system that reports a lost write only when the data reaches the disk
     // reports it here or at the close.
     if (::fdatasync(FHandle) != 0 && errno != EINVAL)
+        RaiseSystemError(errno);
+    // Only a complete file gets a name, to be renamed over the target by Commit.
+    if (FTempPath.isEmpty() && NameTemporaryFile(FHandle, FFinalPath, FTempPath) != 0)
         RaiseSystemError(errno);
     // Linux frees the handle also when close is interrupted.
     if (::close(std::exchange(FHandle, -1)) != 0 && errno != EINTR)

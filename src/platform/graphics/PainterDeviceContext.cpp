@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QThread>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -422,7 +423,15 @@ void TPainterDeviceContext::BeginPaint(QPaintDevice* Device)
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     // Pattern and hatch brushes are anchored at the device origin.
     FPainter->setBrushOrigin(0, 0);
+    FPainter->setTransform(QTransform::fromTranslate(FDeviceOrigin.X, FDeviceOrigin.Y));
     FPainterClipKnown = false;
+}
+
+void TPainterDeviceContext::SetDeviceOrigin(int X, int Y)
+{
+    FDeviceOrigin = {X, Y};
+    if (FPainter)
+        FPainter->setTransform(QTransform::fromTranslate(X, Y));
 }
 
 void TPainterDeviceContext::EndPaint()

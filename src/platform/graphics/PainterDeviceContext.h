@@ -134,6 +134,10 @@ protected:
     void BeginPaint(QPaintDevice* Device);
     void EndPaint();
     bool Painting() const { return FPainter != nullptr; }
+    /// Moves device pixel (0, 0) to (X, Y) of the paint device, for a printer whose
+    /// device coordinates start at the corner of its printable area. Holds for the
+    /// painting running and those begun later.
+    void SetDeviceOrigin(int X, int Y);
     /// Replaces the capabilities, e.g. when a printer changes the sheet between pages.
     void SetCaps(const TDeviceCaps& Caps) { FCaps = Caps; }
     const TDeviceCaps& Caps() const { return FCaps; }
@@ -187,6 +191,7 @@ private:
     std::unique_ptr<TState> FState;
     std::vector<TState> FSaved;
     std::unique_ptr<QPainter> FPainter;
+    TPoint FDeviceOrigin;
     QImage* FImage = nullptr;   // the device, when it is an image drawn pixel-exact
     QStringList* FLog = nullptr;
     mutable std::vector<std::shared_ptr<TRealFont>> FRealFonts;

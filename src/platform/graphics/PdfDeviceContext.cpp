@@ -33,11 +33,21 @@ QSizeF SheetInches(const QPageLayout& Layout)
     return Layout.orientation() == QPageLayout::Landscape ? Inches.transposed() : Inches;
 }
 
-TDeviceCaps SheetCaps(const QPageLayout& Layout, int Resolution)
+int Pixels(double Inches, int Resolution)
+{
+    return int(std::lround(Inches * Resolution));
+}
+
+TDeviceCaps SheetCaps(const QPageLayout& Layout, const QMarginsF& Margins, int Resolution)
 {
     const QSizeF Inches = SheetInches(Layout);
-    return TDeviceCaps::Printer(int(std::lround(Inches.width() * Resolution)),
-                                int(std::lround(Inches.height() * Resolution)), Resolution, Resolution);
+    TDeviceCaps Caps = TDeviceCaps::Printer(Pixels(Inches.width(), Resolution),
+                                            Pixels(Inches.height(), Resolution), Resolution, Resolution);
+    Caps.PhysicalOffsetX = Pixels(Margins.left() / 25.4, Resolution);
+    Caps.PhysicalOffsetY = Pixels(Margins.top() / 25.4, Resolution);
+    Caps.HorzRes -= Caps.PhysicalOffsetX + Pixels(Margins.right() / 25.4, Resolution);
+    Caps.VertRes -= Caps.PhysicalOffsetY + Pixels(Margins.bottom() / 25.4, Resolution);
+    return Caps;
 }
 
 } // namespace
@@ -48,7 +58,7 @@ TPdfDeviceContext::TPdfDeviceContext(QString FileName, int Resolution)
       FResolution(CheckedResolution(Resolution)),
       FLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))
 {
-    SetCaps(SheetCaps(FLayout, FResolution));
+    SetCaps(SheetCaps(FLayout, FMargins, FResolution));
 }
 
 TPdfDeviceContext::TPdfDeviceContext(QIODevice& Target, int Resolution)
@@ -62,11 +72,20 @@ TPdfDeviceContext::~TPdfDeviceContext()
     Discard();
 }
 
-void TPdfDeviceContext::SetPageLayout(const QPageSize& Size, QPageLayout::Orientation Orientation)
+void TPdfDeviceContext::SetResolution(int Resolution)
+{
+    FResolution = CheckedResolution(Resolution);
+    if (!FInPage)
+        SetCaps(SheetCaps(FLayout, FMargins, FResolution));
+}
+
+void TPdfDeviceContext::SetPageLayout(const QPageSize& Size, QPageLayout::Orientation Orientation,
+                                      const QMarginsF& UnprintableMillimetres)
 {
     FLayout = QPageLayout(Size, Orientation, QMarginsF(0, 0, 0, 0));
+    FMargins = UnprintableMillimetres;
     if (!FInPage)
-        SetCaps(SheetCaps(FLayout, FResolution));
+        SetCaps(SheetCaps(FLayout, FMargins, FResolution));
 }
 
 bool TPdfDeviceContext::DoStartDoc(const QString& Title)
@@ -88,7 +107,9 @@ bool TPdfDeviceContext::DoStartDoc(const QString& Title)
 void TPdfDeviceContext::ApplyLayout()
 {
     FWriter->setPageLayout(FLayout);
-    SetCaps(SheetCaps(FLayout, FResolution));
+    const TDeviceCaps Caps = SheetCaps(FLayout, FMargins, FResolution);
+    SetCaps(Caps);
+    SetDeviceOrigin(Caps.PhysicalOffsetX, Caps.PhysicalOffsetY);
 }
 
 bool TPdfDeviceContext::DoStartPage()
@@ -114,7 +135,7 @@ bool TPdfDeviceContext::DoEndPage()
     if (!FInPage)
         return false;
     FInPage = false;
-    SetCaps(SheetCaps(FLayout, FResolution));
+    SetCaps(SheetCaps(FLayout, FMargins, FResolution));
     return true;
 }
 

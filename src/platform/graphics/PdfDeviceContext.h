@@ -30,7 +30,14 @@ public:
     /// The sheet of the next page to start and of those after it. Between pages the
     /// sheet may change as a printer's would; within a page it takes effect at the next
     /// StartPage. The capabilities (PHYSICALWIDTH ...) follow the sheet of the page.
-    void SetPageLayout(const QPageSize& Size, QPageLayout::Orientation Orientation);
+    /// Unprintable margins (millimetres, as the sheet is turned) make the device
+    /// behave as a printer's: (0, 0) is the corner of the printable area, and
+    /// PHYSICALOFFSETX/Y, HORZRES and VERTRES tell the margins.
+    void SetPageLayout(const QPageSize& Size, QPageLayout::Orientation Orientation,
+                       const QMarginsF& UnprintableMillimetres = {});
+    /// Resolution of the next document, 72 to 4800 pixels per inch; the running
+    /// document keeps its own.
+    void SetResolution(int Resolution);
     /// Pages started so far in the current document.
     int PageCount() const { return FPages; }
 
@@ -53,6 +60,7 @@ private:
     QIODevice* FTarget = nullptr;   // instead of the file
     int FResolution;
     QPageLayout FLayout;
+    QMarginsF FMargins; // unprintable, millimetres
     std::unique_ptr<TAtomicFileStream> FFile;
     std::unique_ptr<TStreamDevice> FFileDevice; // the writer's view of FFile
     std::unique_ptr<QPdfWriter> FWriter;

@@ -187,7 +187,10 @@ TEST(AtomicFileStreamTest, TargetChangesOnlyOnCommit)
     {
         TAtomicFileStream Stream(Name);
         Stream.WriteBytes("new contents");
+        Stream.WriteBytes(QByteArray(1 << 17, 'x')); // past the buffer, into the file
         EXPECT_EQ(FileBytes(Name), QByteArray("old"));
+        // Unfinished, the new file has no name, so a killed process leaves nothing.
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.zel")});
     } // destroyed without Commit
     EXPECT_EQ(FileBytes(Name), QByteArray("old"));
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.zel")});

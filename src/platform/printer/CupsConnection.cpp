@@ -1,0 +1,97 @@
+#include "platform/printer/CupsConnection.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kiv {
+
+void TIppDeleter::operator()(ipp_t* Ipp) const
+{
+    ippDelete(Ipp);
+}
+
+namespace {
+
+QString LastCupsError()
+{
+    const char* Text = cupsLastErrorString();
+    return Text && *Text ? QString::fromUtf8(Text) : QString::fromUtf8(std::strerror(errno));
+}
+
+} // namespace
+
+TCupsConnection::TCupsConnection(std::chrono::milliseconds Timeout) : FTimeout(Timeout)
+{
+    FHttp = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                         int(FTimeout.count()), nullptr);
+    if (!FHttp)
+        throw EPrinter(QStringLiteral("Cannot reach the print server \"%1\": %2").arg(ServerName(), LastCupsError()));
+    httpSetTimeout(FHttp, double(FTimeout.count()) / 1000.0, &TCupsConnection::KeepWaiting, this);
+}
+
+TCupsConnection::~TCupsConnection()
+{
+    httpClose(FHttp);
+}
+
+int TCupsConnection::KeepWaiting(http_t*, void* Self)
+{
+    // One timeout is enough: a server that has not answered by then is not going to.
+    static_cast<TCupsConnection*>(Self)->FTimedOut = true;
+    return 0;
+}
+
+QString TCupsConnection::ServerName()
+{
+    const QString Server = QString::fromUtf8(cupsServer());
+    if (Server.startsWith(QLatin1Char('/')))
+        return Server;
+    return Server.contains(QLatin1Char(':')) ? Server : QStringLiteral("%1:%2").arg(Server).arg(ippPort());
+}
+
+void TCupsConnection::Fail(const QString& What) const
+{
+    if (FTimedOut)
+        throw EPrinter(QStringLiteral("%1: the print server \"%2\" did not answer within %3 s")
+                           .arg(What, ServerName())
+                           .arg(double(FTimeout.count()) / 1000.0));
+    throw EPrinter(QStringLiteral("%1: %2").arg(What, LastCupsError()));
+}
+
+TIppPtr TCupsConnection::Request(ipp_t* Request, const QString& What, bool NullWhenNotFound)
+{
+    FTimedOut = false;
+    TIppPtr Response(cupsDoRequest(FHttp, Request, "/"));
+    if (NullWhenNotFound && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+        return nullptr;
+    if (!Response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+        Fail(What);
+    return Response;
+}
+
+TIppPtr TCupsConnection::PrinterAttributes(const QString& Queue, const char* const* Attributes)
+{
+    ipp_t* Ask = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    char Uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, Uri, sizeof Uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", Queue.toUtf8().constData());
+    ippAddString(Ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri);
+    ippAddString(Ask, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    if (Attributes) {
+        int Count = 0;
+        while (Attributes[Count])
+            ++Count;
+        ippAddStrings(Ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", Count, nullptr, Attributes);
+    }
+    TIppPtr Response = Request(Ask, QStringLiteral("Cannot ask the printer \"%1\" on \"%2\"").arg(Queue, ServerName()), true);
+    if (!Response)
+        throw EPrinter(
+            QStringLiteral("The printer \"%1\" does not exist on the print server \"%2\"").arg(Queue, ServerName()));
+    return Response;
+}
+
+} // namespace kiv
