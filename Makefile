@@ -4,6 +4,9 @@
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+# More options for a new build tree, e.g. the sanitizer tree:
+#   make test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS=-DKIV_SANITIZE=ON
+CMAKE_ARGS ?=
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config \
@@ -29,7 +32,7 @@ deps:
 	fi
 
 $(BUILD_DIR)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -3,6 +3,8 @@
 #
 #   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600
 #
+# TARGET is zelfile, formfile or printersetup. Needs clang-14 and libclang-rt-14-dev.
+#
 # The seed corpus is written by the library's tests: the script runs the test
 # executable that belongs to the target from KIV_TEST_BUILD (default: build), with
 # KIV_FUZZ_CORPUS pointing at the corpus folder. Findings land in the fuzz build
@@ -23,6 +25,7 @@ tests=${KIV_TEST_BUILD:-$root/build}
 case $target in
     zelfile) seed_test=test_output ;;
     formfile) seed_test=test_platform_classes ;;
+    printersetup) seed_test=test_printing ;;
     *) echo "$0: unknown fuzz target '$target'" >&2; exit 2 ;;
 esac
 
@@ -42,9 +45,30 @@ if [ -z "$seed_exe" ]; then
     echo "$0: no $seed_test under $tests/tests to write the seed corpus; build the tests first" >&2
     exit 1
 fi
-KIV_FUZZ_CORPUS=$build/corpus QT_QPA_PLATFORM=offscreen "$seed_exe" >/dev/null
+KIV_FUZZ_CORPUS=$build/corpus QT_QPA_PLATFORM=offscreen "$seed_exe" --gtest_filter="*SeedCorpus*" >/dev/null
+dictionary=
+if [ "$target" = formfile ]; then
+    # The example reports: the library's own classes as a real definition uses them.
+    for form in "$root"/examples/forms/*.kfm; do
+        cp "$form" "$corpus/example-$(basename "$form")"
+    done
+    # The names a form file spells, which the reader compares case-insensitively where
+    # libFuzzer cannot see them: the library's one-word string literals (class and
+    # property names), the registered classes and the identifiers of its enumerations.
+    dictionary=$build/formfile.dict
+    {
+        printf '"%s"\n' object inherited inline end item True False
+        grep -rhoE '"[A-Za-z][A-Za-z0-9]*"' "$root/src"
+        grep -rhoE 'RegisterClasses<[^>]*>' "$root/src" | sed 's/^RegisterClasses<//; s/>$//' |
+            tr ',' '\n' | tr -d ' ' | sed 's/.*/"&"/'
+        find "$root/src" -name '*.h' -exec cat {} + | tr '\n' ' ' |
+            grep -oE 'KIV_ENUM\([^)]*\)' | sed 's/^KIV_ENUM(//; s/)$//' | cut -d, -f3- |
+            tr ',' '\n' | tr -d ' ' | grep -E '^[A-Za-z]' | sed 's/.*/"&"/'
+    } | sort -u >"$dictionary"
+    echo "dictionary: $(wc -l <"$dictionary") words in $dictionary"
+fi
 echo "seed corpus: $(ls "$corpus" | wc -l) files in $corpus"
 
 cd "$build"
 exec "./fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 "$corpus"
+    -max_len=65536 ${dictionary:+"-dict=$dictionary"} "$corpus"

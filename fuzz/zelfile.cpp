@@ -1,20 +1,43 @@
-// Loads arbitrary bytes as a page file, reads every page's records and plays every
-// page into logging devices. A malformed file must end in the library's own
-// exception; anything else (a crash, a sanitizer report, a hang or an unbounded
-// allocation) is a finding. A file that loads must also save to bytes that load and
-// save again unchanged.
+// Loads arbitrary bytes as a page file, with its records in the stream's temporary
+// file, reads every page's records and plays every page into logging devices. A
+// malformed file must end in the library's own exception; anything else (a crash, a
+// sanitizer report, a hang or an unbounded allocation) is a finding. A file that loads
+// must also save to bytes that load and save again unchanged.
 #include "output/ZelFile.h"
+#include "output/ZelStr.h"
 
 #include "platform/graphics/LoggingDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
 
-#include <QGuiApplication>
+#include "GuiApplication.h"
 
 #include <cstdlib>
 
 using namespace kiv;
 
 namespace {
+
+// The record stream of a page file moves to its temporary file past this many bytes;
+// the inputs stay far below the library's limit, and the file part must be fuzzed too.
+constexpr int SpillingMemoryLimit = 256;
+
+// Loading copies the records into the stream in one write (up to 64 KiB), and the
+// stream moves its memory part to the file only before a later write. Writing the
+// first byte again, in place, is that later write: afterwards every record of a file
+// past the limit lies in the file part, and reading pages goes through the read window.
+void SpillRecords(TZelZelFile& File)
+{
+    TZelStream* Records = File.Stream();
+    if (!Records || Records->Size() == 0)
+        return;
+    const qint64 Position = Records->Position();
+    char First = 0;
+    Records->SetPosition(0);
+    Records->ReadBuffer(&First, 1);
+    Records->SetPosition(0);
+    Records->WriteBuffer(&First, 1);
+    Records->SetPosition(Position);
+}
 
 QByteArray Save(TZelZelFile& File)
 {
@@ -52,19 +75,10 @@ void PlayEveryPage(TZelZelFile& File)
 
 } // namespace
 
-// Qt's font database keeps the fontconfig patterns of every face name it was asked
-// for until the process ends; LeakSanitizer would report them at exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
-    // Fonts need a GUI application; the offscreen platform needs no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication App(*Argc, *Argv);
-    return 0;
+    ZelMaximumMemoryUsage = SpillingMemoryLimit;
+    return StartGuiApplication(Argc, Argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
@@ -72,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     TZelZelFile File;
     try {
         Load(File, QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size)));
+        SpillRecords(File);
     } catch (const Exception&) {
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "output/ZelFileFixtures.h"
 #include "platform/graphics/LoggingDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
+#include "support/FuzzSeed.h"
 
 #include <QDir>
 #include <QFile>
@@ -614,21 +615,12 @@ TEST(ZelFile, SeedCorpusFilesLoad)
     for (const float Version : {4.0f, 3.0f, 2.0f, 1.0f})
         Seeds.emplace_back(QStringLiteral("version-%1").arg(double(Version)), OldVersionFile(Version));
 
-    const QString Corpus = qEnvironmentVariable("KIV_FUZZ_CORPUS");
-    const QString Folder = Corpus + QStringLiteral("/zelfile");
-    if (!Corpus.isEmpty()) {
-        ASSERT_TRUE(QDir().mkpath(Folder));
-    }
     for (const auto& [Name, Bytes] : Seeds) {
         SCOPED_TRACE(Name.toStdString());
         TZelZelFile F;
         LoadBytes(F, Bytes);
         for (int Page = 1; Page <= F.PageCount(); ++Page)
             EXPECT_NO_THROW(F.CheckPage(Page));
-        if (!Corpus.isEmpty()) {
-            QFile File(Folder + QLatin1Char('/') + Name + QStringLiteral(".zel"));
-            ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-            ASSERT_EQ(File.write(Bytes), Bytes.size());
-        }
+        test::WriteFuzzSeed(QStringLiteral("zelfile"), Name + QStringLiteral(".zel"), Bytes);
     }
 }

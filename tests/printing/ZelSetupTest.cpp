@@ -6,6 +6,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "printing/OfficePrinter.h"
 
+#include "support/FuzzSeed.h"
+
 #include <gtest/gtest.h>
 
 namespace kiv {
@@ -488,6 +490,37 @@ TEST(ZelPrinterSetupConversionTest, PrinterSettingsInTenthsOfAMillimetre)
     S.CopyFromPrinterSettings();
     EXPECT_DOUBLE_EQ(S.Length(), 11.0);
     EXPECT_DOUBLE_EQ(S.Width(), 8.5);
+}
+
+// These blocks are the seed corpus of the printer-settings fuzz target: when
+// KIV_FUZZ_CORPUS names a folder (fuzz/run.sh sets it), they are written to its
+// "printersetup" subfolder, without their record code. Each seed must read.
+TEST(ZelPrinterSetupTest, SeedCorpusBlocksRead)
+{
+    TZelPrinterSetup EveryTag;
+    EveryTag.SetOrientation(2);
+    EveryTag.SetPaperSize(256);
+    EveryTag.SetLength(5.5);
+    EveryTag.SetWidth(3);
+    EveryTag.SetScale(50);
+    EveryTag.SetCopies(7);
+    EveryTag.SetPrintQuality(-1);
+    EveryTag.SetColor(1);
+    EveryTag.SetYResolution(1200);
+    EveryTag.SetTTOption(1);
+    EveryTag.SetCollatedCopies(false);
+    EveryTag.SetFormName(QStringLiteral("Letter"));
+    const std::vector<std::pair<QString, QByteArray>> Seeds = {
+        {"fresh", Written(TZelPrinterSetup()).mid(2)},
+        {"every-tag", Written(EveryTag).mid(2)},
+        {"unknown-tag", Hex("0c000000" "00000200" "1e000100" "05000300")},
+    };
+    for (const auto& [Name, Bytes] : Seeds) {
+        SCOPED_TRACE(Name.toStdString());
+        TZelPrinterSetup S;
+        EXPECT_TRUE(ReadBlock(S, Bytes));
+        test::WriteFuzzSeed(QStringLiteral("printersetup"), Name + QStringLiteral(".bin"), Bytes);
+    }
 }
 
 } // namespace

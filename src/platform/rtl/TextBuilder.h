@@ -69,6 +69,9 @@ private:
     }
     void Add(const char16_t* Chars, qsizetype Count)
     {
+        // An empty QString has no data (null Chars), and memcpy must not see null.
+        if (Count <= 0)
+            return;
         if (FSize + Count > Capacity) {
             Spill();
             if (Count > Capacity) {

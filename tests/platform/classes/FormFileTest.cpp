@@ -8,6 +8,7 @@
 #include "platform/classes/FormWriter.h"
 #include "platform/forms/Form.h"
 #include "platform/rtl/Exceptions.h"
+#include "support/FuzzSeed.h"
 
 #include <QDir>
 #include <QFile>
@@ -492,19 +493,10 @@ TEST_F(FormFileTest, SeedCorpusFilesLoad)
         {"scroll-box", "object F: TForm\n  object S: TScrollBox\n    Align = alClient\n    Color = $00FF00\n"
                        "    object P: TTestPanel\n      object Q: TTestPicky\n      end\n    end\n  end\nend\n"},
     };
-    const QString Corpus = qEnvironmentVariable("KIV_FUZZ_CORPUS");
-    const QString Folder = Corpus + QStringLiteral("/formfile");
-    if (!Corpus.isEmpty()) {
-        ASSERT_TRUE(QDir().mkpath(Folder));
-    }
     for (const auto& [Name, Bytes] : Seeds) {
         SCOPED_TRACE(Name.toStdString());
         EXPECT_EQ(LoadError(Bytes), QString());
-        if (!Corpus.isEmpty()) {
-            QFile File(Folder + QLatin1Char('/') + Name + QStringLiteral(".kfm"));
-            ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-            ASSERT_EQ(File.write(Bytes), Bytes.size());
-        }
+        test::WriteFuzzSeed(QStringLiteral("formfile"), Name + QStringLiteral(".kfm"), Bytes);
     }
 }
 
