@@ -16,4 +16,7 @@ int ConvertCommand(const QStringList& Args);
 /// kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME].
 int RunCommand(const QStringList& Args);
 
+/// kiv view IN.zel: the page file in the viewer window, until it is closed.
+int ViewCommand(const QStringList& Args);
+
 } // namespace kiv::cli
