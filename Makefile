@@ -14,7 +14,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	libcups2-dev libsqlite3-dev sqlite3 \
 	fonts-liberation2 fonts-dejavu-core \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	poppler-utils cups cups-client cups-filters cups-ipp-utils printer-driver-cups-pdf unrtf
+	poppler-utils cups cups-client cups-filters cups-ipp-utils printer-driver-cups-pdf unrtf \
+	xvfb xauth
 
 .PHONY: all deps build test demo bench clean
 

@@ -2,7 +2,7 @@
 # While one layer is being worked on, a build can be limited to some of them, e.g.
 # -DKIV_FOLDERS="platform/rtl;platform/classes"; empty means all.
 set(KIV_ALL_FOLDERS
-    platform/rtl platform/classes platform/graphics platform/db platform/printer platform/forms
+    platform/rtl platform/classes platform/graphics platform/db platform/printer platform/forms platform/widgets
     resources util values output drawing printing export engine controls preview library)
 set(KIV_FOLDERS "" CACHE STRING "Source folders that are built (empty: all)")
 if(KIV_FOLDERS)

@@ -25,4 +25,7 @@ int PrintCommand(const QStringList& Args);
 /// kiv printers [--json]: the print queues and what each offers.
 int PrintersCommand(const QStringList& Args);
 
+/// kiv view IN.zel: the page file in the viewer window, until it is closed.
+int ViewCommand(const QStringList& Args);
+
 } // namespace kiv::cli

@@ -12,8 +12,11 @@
 #include "platform/forms/WindowFactories.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/widgets/WidgetApplication.h"
+#include "preview/PreviewRegistration.h"
 #include "printing/PSetup.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -77,15 +80,17 @@ void CheckOutputFitsPage(TOutputKind Kind, const TKivPage& Page, const QString& 
 }
 
 // Without -o: the file the page setup's destination leads to, or nothing for the
-// printer; refuses what a command line cannot do.
+// printer and the screen; refuses what a command line cannot do.
 std::optional<QString> DestinationFile(const TKivPage& Page)
 {
     if (WritesRichText(Page))
         return Page.RtfFile().trimmed().isEmpty() ? QStringLiteral("ZelRtf.rtf") : Page.RtfFile();
     switch (Page.PageSetup()->Destination()) {
     case destScreen:
-        throw Exception(QStringLiteral("The report goes to the screen, which kiv cannot show yet: "
-                                       "give -o FILE.zel, .pdf or .png to write it to a file"));
+        if (!CanShowWindows())
+            throw Exception(QStringLiteral("The report goes to the screen, but there is no display (set DISPLAY "
+                                           "or WAYLAND_DISPLAY): give -o FILE.zel, .pdf or .png to write it to a file"));
+        break;
     case destFile:
         if (Page.ZelFileName().trimmed().isEmpty())
             throw Exception(QStringLiteral("The report goes to a file, but its page names none (ZelFileName): "
@@ -255,7 +260,18 @@ QStringList RunToDestination(TKivReport& Report, TKivPage& Page)
     const std::optional<QString> Target = DestinationFile(Page);
     if (Target)
         CheckOutputFolder(*Target);
+    const bool ToScreen = !Target && Page.PageSetup()->Destination() == destScreen;
+    if (ToScreen) {
+        // The viewer shows the pages as they come and stays until the user closes it.
+        InstallWidgetHandlers();
+        InstallReportWindows();
+    }
     RunReport(Report, Page, [](TRunSettings&) {});
+    if (ToScreen) {
+        const TOnInterrupt Close([] { QApplication::closeAllWindows(); });
+        WaitForViewers();
+        CheckInterrupted();
+    }
     if (!Target)
         return {};
     if (!QFileInfo::exists(*Target))

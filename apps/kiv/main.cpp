@@ -13,11 +13,13 @@
 #include "platform/forms/Application.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace kiv::cli {
 
@@ -33,12 +35,14 @@ constexpr const char* Usage =
     "       kiv info IN.zel [--json] [--lenient]\n"
     "       kiv tree FORM\n"
     "       kiv classes [CLASS] [--json | --markdown]\n"
+    "       kiv view IN.zel\n"
     "       kiv --help | --version\n"
     "\n"
     "  run      run the report of the form file FORM. The extension of OUT chooses what is\n"
     "           written: .zel a page file, .pdf one PDF document, .png one image per page\n"
     "           (OUT-1.png, OUT-2.png ...), .rtf the document of a rich-text page. Without\n"
-    "           -o the page setup's destination decides (a file, or the printer).\n"
+    "           -o the page setup's destination decides (a file, the printer, or\n"
+    "           the screen: the viewer shows the pages while the report generates).\n"
     "           --print prints the pages too (after writing OUT when -o is given).\n"
     "  convert  write the pages of a page file as one PDF document or as PNG images\n"
     "  info     show a page file's version, description, page count, resolution and the\n"
@@ -50,6 +54,7 @@ constexpr const char* Usage =
     "  tree     show the components of a form file, nested as in the file\n"
     "  classes  list the classes a form file may hold with their properties: type,\n"
     "           default and the values of enumerations (see docs/form-files.md)\n"
+    "  view     show a page file in the viewer window\n"
     "\n"
     "  -o OUT         the file to write\n"
     "  --report NAME  the report to run when the form file holds several\n"
@@ -113,7 +118,7 @@ int Dispatch(const QStringList& Args)
     static const std::pair<const char*, TCommand> Commands[] = {
         {"run", RunCommand},     {"convert", ConvertCommand},   {"info", InfoCommand},
         {"print", PrintCommand}, {"printers", PrintersCommand}, {"tree", TreeCommand},
-        {"classes", ClassesCommand}};
+        {"classes", ClassesCommand}, {"view", ViewCommand}};
     for (const auto& [Name, Function] : Commands)
         if (Command == QLatin1String(Name))
             return Function(Args.mid(1));
@@ -127,7 +132,11 @@ int Dispatch(const QStringList& Args)
 int main(int argc, char** argv)
 {
     kiv::PrepareGuiEnvironment();
-    QGuiApplication App(argc, argv);
+    // Only the commands that may show a window need the widget application.
+    const bool MayShowWindows = argc > 1 && (std::strcmp(argv[1], "view") == 0 || std::strcmp(argv[1], "run") == 0);
+    std::unique_ptr<QGuiApplication> Owner = MayShowWindows ? std::make_unique<QApplication>(argc, argv)
+                                                            : std::make_unique<QGuiApplication>(argc, argv);
+    QGuiApplication& App = *Owner;
     QCoreApplication::setApplicationName(QStringLiteral("kiv"));
     kiv::KivInitialize();
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/KivRep.h"
+#include "output/ZelFile.h"
+#include "platform/forms/Form.h"
+
+#include <QObject>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kiv::testing {
+
+/// The first child T of Parent whose Text (text(), toolTip() ...) is Wanted; a
+/// failure naming Wanted when there is none.
+template <class T, class TText>
+T* ChildWith(QObject* Parent, TText Text, const QString& Wanted)
+{
+    for (T* Child : Parent->findChildren<T*>())
+        if ((Child->*Text)() == Wanted)
+            return Child;
+    ADD_FAILURE() << "nothing shows " << Wanted.toStdString();
+    return nullptr;
+}
+
+/// A finished page file of Count letter pages at 96 pixels per inch, each with a
+/// black box, a grey frame near the paper's edges and its number in text.
+std::unique_ptr<TZelZelFile> LetterPages(int Count);
+
+// The form of a report to the screen over an in-memory table of Count rows, about 57
+// to a letter page.
+struct TScreenReport {
+    explicit TScreenReport(int Count);
+    ~TScreenReport();
+
+    TForm Form;
+    TKivReport* Report;
+    TKivPage* Page;
+};
+
+} // namespace kiv::testing
