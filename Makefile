@@ -15,7 +15,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	fonts-liberation2 fonts-dejavu-core \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	poppler-utils cups cups-client cups-filters cups-ipp-utils printer-driver-cups-pdf unrtf \
-	xvfb xauth
+	xvfb xauth \
+	libzint-dev zbar-tools zxing-cpp-tools
 
 .PHONY: all deps build test demo bench clean
 

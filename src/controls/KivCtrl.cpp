@@ -1,6 +1,8 @@
 // The label base of unit KivCtrl, and the published properties of every label class.
 #include "controls/KivCtrl.h"
 
+#include "controls/KivCtrlGraphic.h"
+
 #include "export/KivRtf.h"
 #include "output/ZelOut.h"
 #include "platform/classes/Filer.h"
@@ -113,6 +115,59 @@ KIV_PROPERTIES(TKivCheckLabel, P)
     P.Enum("BorderType", &TKivCheckLabel::BorderType, &TKivCheckLabel::SetBorderType, btNone);
     P.Enum("Shade", &TKivCheckLabel::Shade, &TKivCheckLabel::SetShade, spNone);
     PublishControl(P, NoFont);
+}
+
+KIV_PROPERTIES(TKivGraphicLabel, P) {}
+
+KIV_PROPERTIES(TKivLine, P)
+{
+    P.Object("Pen", &TKivLine::Pen);
+    P.Enum("AlignVertical", &TKivLine::AlignVertical, &TKivLine::SetAlignVertical, laBottom);
+    P.Enum("AlignHorizontal", &TKivLine::AlignHorizontal, &TKivLine::SetAlignHorizontal, laLeft);
+    P.Enum("LineType", &TKivLine::LineType, &TKivLine::SetLineType, ltHorizontal);
+    P.Boolean("Transparent", &TKivLine::Transparent, &TKivLine::SetTransparent, true);
+}
+
+KIV_PROPERTIES(TKivShape, P)
+{
+    P.Object("Brush", &TKivShape::Brush);
+    P.Object("Pen", &TKivShape::Pen);
+    P.Enum("ShapeType", &TKivShape::ShapeType, &TKivShape::SetShapeType, sstRectangle);
+}
+
+KIV_PROPERTIES(TKivBarCodeLabel, P)
+{
+    using C = TKivBarCodeLabel;
+    P.Component("Variable", &C::Variable, &C::SetVariable);
+    P.Boolean("Transparent", &C::Transparent, &C::SetTransparent, true);
+    P.Enum("BorderType", &C::BorderType, &C::SetBorderType, btNone);
+    P.Enum("Direction", &C::Direction, &C::SetDirection, bdHorizontal);
+    P.Integer("NarrowWidth", &C::NarrowWidth, &C::SetNarrowWidth, 1);
+    P.Integer("WideWidth", &C::WideWidth, &C::SetWideWidth, 3);
+    P.Object("BarCodeBrush", &C::BarCodeBrush);
+    P.Enum("AlignVertical", &C::AlignVertical, &C::SetAlignVertical, laBottom);
+    P.Enum("AlignHorizontal", &C::AlignHorizontal, &C::SetAlignHorizontal, laLeft);
+    P.Integer("BorderMargin", &C::BorderMargin, &C::SetBorderMargin, 2);
+    P.Enum("BarCodeType", &C::BarCodeType, &C::SetBarCodeType, bct3of9);
+    P.Boolean("WidthInInches_1000", &C::WidthInInches_1000, &C::SetWidthInInches_1000, false);
+    PublishControl(P, NoFont);
+}
+
+KIV_PROPERTIES(TKivVerticalDivider, P)
+{
+    using C = TKivVerticalDivider;
+    P.Integer("DividerWidth", &C::DividerWidth, &C::SetDividerWidth, 1);
+    P.Color("DividerColor", ColorIdents(), &C::DividerColor, &C::SetDividerColor, clBlack);
+    P.Color("Color", ColorIdents(), &C::Color, &C::SetColor, clWindow).Stored(&C::IsColorStored);
+    P.Boolean("ParentColor", &C::ParentColor, &C::SetParentColor, true);
+}
+
+KIV_PROPERTIES(TKivCustomLabel, P)
+{
+    P.Event("OnDraw", &TKivCustomLabel::OnDraw, &TKivCustomLabel::SetOnDraw);
+    P.Boolean("Transparent", &TKivCustomLabel::Transparent, &TKivCustomLabel::SetTransparent, true);
+    P.Enum("BorderType", &TKivCustomLabel::BorderType, &TKivCustomLabel::SetBorderType, btNone);
+    P.Enum("Shade", &TKivCustomLabel::Shade, &TKivCustomLabel::SetShade, spNone);
 }
 
 // --- TKivLabel -----------------------------------------------------------------------

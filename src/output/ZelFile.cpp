@@ -1,5 +1,7 @@
 #include "output/ZelFile.h"
 
+#include "drawing/ZelCtrl.h"
+#include "drawing/ZelSymbol.h"
 #include "output/ZelUtil.h"
 #include "platform/forms/Screen.h"
 #include "platform/graphics/DeviceContext.h"
@@ -755,6 +757,31 @@ void TZelZelFile::Print2of5Barcode(int Left, int Top, int Width, int Height, int
                  BarData);
 }
 
+void TZelZelFile::PrintSymbol(int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches,
+                              bool Vertical, const TZelSymbol& Symbol)
+{
+    if (Symbol.Rows < 1 || Symbol.Rows > TZelSymbol::MaxRows || Symbol.Columns < 1
+        || Symbol.Columns > TZelSymbol::MaxColumns
+        || Symbol.Bits.size() != std::size_t(Symbol.Rows * TZelSymbol::RowBytes(Symbol.Columns)))
+        throw EWriteError(QStringLiteral("A barcode of %1 x %2 modules cannot be recorded")
+                              .arg(Symbol.Rows)
+                              .arg(Symbol.Columns));
+    BeginRecord(zrcSymbol);
+    TZelByteWriter W(FRecord);
+    W.LongInt(0); // the length, known at the end
+    for (int Value : {Left, Top, Width, Height, ModuleWidth})
+        W.SmallInt(qint16(Value));
+    W.Bool(Inches);
+    W.Bool(Vertical);
+    W.Word(Symbol.Symbology);
+    PutString(Symbol.Text);
+    W.Word(quint16(Symbol.Rows));
+    W.Word(quint16(Symbol.Columns));
+    std::memcpy(FRecord.Append(qsizetype(Symbol.Bits.size())), Symbol.Bits.data(), Symbol.Bits.size());
+    qToLittleEndian(qint32(FRecord.Size() - 2), FRecord.Data() + 2);
+    WriteRecord();
+}
+
 // --- field writers ------------------------------------------------------------------------
 
 void TZelZelFile::WriteWord(quint16 Value)
@@ -1020,6 +1047,14 @@ struct TZelZelFile::TPlayScale {
     int X(qint64 Value) const { return ScaleRounded(Value, DeviceX, FileX); }
     int Y(qint64 Value) const { return ScaleRounded(Value, DeviceY, FileY); }
     TPoint Point(qint64 PX, qint64 PY) const { return {X(PX), Y(PY)}; }
+    /// A barcode element's width, across or Down: page-file pixels scale, thousandths
+    /// of an inch become device pixels at the zoomed resolution.
+    int Element(qint64 Value, bool Inches, bool Down) const
+    {
+        if (Inches)
+            return ScaleRounded(Value, Down ? DeviceY : DeviceX, 1000);
+        return Down ? Y(Value) : X(Value);
+    }
     TRect Rect(const TRect& R) const
     {
         const int Left = X(R.Left);
@@ -1277,13 +1312,58 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         break;
     }
     case zrc3of9Barcode:
-    case zrc2of5Barcode:
-        for (int I = 0; I < 6; ++I)
-            ReadSmallInt();
-        ReadBoolean();
-        ReadBoolean();
-        ReadString();
+    case zrc2of5Barcode: {
+        const TPoint P = ReadPoint();
+        const int Width = ReadSmallInt();
+        const int Height = ReadSmallInt();
+        const int Narrow = ReadSmallInt();
+        const int Wide = ReadSmallInt();
+        const bool Inches = ReadBoolean();
+        const bool Vertical = ReadBoolean();
+        const QString Data = ReadString();
+        if (!DC || FLastBrush == -1)
+            break;
+        TZel3of9BarCode Code39;
+        TZel2of5BarCode Code2of5;
+        TZelBarCode& BarCode = Code == zrc3of9Barcode ? static_cast<TZelBarCode&>(Code39) : Code2of5;
+        BarCode.SetUp(Scale.X(Width), Scale.Y(Height), Scale.Element(Narrow, Inches, Vertical),
+                      Scale.Element(Wide, Inches, Vertical), false, Vertical);
+        BarCode.PrintDC(*DC, RealizeObject(FLastBrush, Scale), P.X, P.Y, Data);
         break;
+    }
+    case zrcSymbol: {
+        const qint64 Start = FStream->Position();
+        const qint32 Length = ReadLongInt();
+        const TPoint P = ReadPoint();
+        const int Width = ReadSmallInt();
+        const int Height = ReadSmallInt();
+        const int Module = ReadSmallInt();
+        const bool Inches = ReadBoolean();
+        const bool Vertical = ReadBoolean();
+        TZelSymbol Symbol;
+        Symbol.Symbology = TZelSymbology(CheckRange(ReadWord(), ZelSymbologyCount - 1, "barcode symbology"));
+        Symbol.Text = ReadString();
+        Symbol.Rows = CheckRange(ReadWord(), TZelSymbol::MaxRows, "barcode row count");
+        Symbol.Columns = CheckRange(ReadWord(), TZelSymbol::MaxColumns, "barcode column count");
+        Symbol.Bits.resize(std::size_t(Symbol.Rows * TZelSymbol::RowBytes(Symbol.Columns)));
+        ReadChecked(Symbol.Bits.data(), qint64(Symbol.Bits.size()), "the modules of a barcode");
+        if (FStream->Position() - Start != Length)
+            throw EReadError(QStringLiteral("The barcode record at offset %1 of the record stream gives length %2, "
+                                            "but holds %3 bytes")
+                                 .arg(At)
+                                 .arg(Length)
+                                 .arg(FStream->Position() - Start));
+        if (!DC || FLastBrush == -1 || Symbol.Rows == 0 || Symbol.Columns == 0)
+            break;
+        TZelSymbolBarCode BarCode(Symbol.Symbology);
+        const int Across = Scale.Element(Module, Inches, Vertical && Symbol.IsLinear());
+        BarCode.SetUp(Scale.X(Width), Scale.Y(Height), Across, Across, false, Vertical);
+        BarCode.SetRowHeight(Scale.Element(Module, Inches, true));
+        const QString Text = Symbol.Text;
+        BarCode.SetSymbol(std::move(Symbol));
+        BarCode.PrintDC(*DC, RealizeObject(FLastBrush, Scale), P.X, P.Y, Text);
+        break;
+    }
     case zrcShadeRect: {
         const TRect R = ReadScaledRect();
         const int Shade = CheckRange(ReadSmallInt(), spLight, "shade");

@@ -21,6 +21,7 @@ namespace kiv {
 
 class TDeviceContext;
 class TZelZelFile;
+struct TZelSymbol;
 
 /// Plays a record whose code the library does not know: called with the device being
 /// drawn on and the page file, whose record stream stands just after the code. The
@@ -263,6 +264,12 @@ public:
                           int WideWidth, bool Inches, bool Vertical, const QString& BarData);
     void Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth,
                           int WideWidth, bool Inches, bool Vertical, const QString& BarData);
+    /// Record 46: an encoded symbol with its modules, so that playback draws it
+    /// without encoding. After the code: LongInt L (the bytes that follow), SmallInt
+    /// left, top, width, height, module width, Bool inches, Bool vertical, Word
+    /// symbology, String text, Word rows, Word columns, then the rows of module bits.
+    void PrintSymbol(int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches, bool Vertical,
+                     const TZelSymbol& Symbol);
 
     // --- field writers and readers on the record stream ---------------------------
     void WriteType(quint16 Code) { WriteWord(Code); }

@@ -1,5 +1,6 @@
 #include "output/ZelOut.h"
 
+#include "drawing/ZelCtrl.h"
 #include "output/ZelFile.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/WindowFactories.h"
@@ -408,6 +409,52 @@ void TZelCanvas::PolyDrawType(TZelPolyType PolyType, const std::vector<TPoint>& 
 {
     Draw([&](TDeviceContext& DC) { ZelPolyDrawType(DC, PolyType, Points.data(), int(Points.size())); },
          [&](TZelZelFile& File) { File.PolyDrawType(PolyType, Points); });
+}
+
+void TZelCanvas::PrintBarcode(TZelBarCode& BarCode, TBarcodeRecorder Record, int Left, int Top, int Width,
+                              int Height, int NarrowWidth, int WideWidth, bool Inches, bool Vertical,
+                              const QString& BarData)
+{
+    Draw(
+        [&](TDeviceContext&) {
+            BarCode.SetUp(Width, Height, NarrowWidth, WideWidth, Inches, Vertical);
+            BarCode.Print(*this, Left, Top, BarData);
+        },
+        [&](TZelZelFile& File) {
+            (File.*Record)(Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical, BarData);
+        });
+}
+
+void TZelCanvas::Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
+                                  bool Inches, bool Vertical, const QString& BarData)
+{
+    TZel3of9BarCode BarCode;
+    PrintBarcode(BarCode, &TZelZelFile::Print3of9Barcode, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches,
+                 Vertical, BarData);
+}
+
+void TZelCanvas::Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
+                                  bool Inches, bool Vertical, const QString& BarData)
+{
+    TZel2of5BarCode BarCode;
+    PrintBarcode(BarCode, &TZelZelFile::Print2of5Barcode, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches,
+                 Vertical, BarData);
+}
+
+void TZelCanvas::PrintSymbol(int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches,
+                             bool Vertical, TZelSymbology Symbology, const QString& Text)
+{
+    TZelSymbolBarCode BarCode(Symbology);
+    BarCode.SetSymbol(ZelEncodeSymbol(Symbology, Text));
+    Draw(
+        [&](TDeviceContext&) {
+            BarCode.SetUp(Width, Height, ModuleWidth, ModuleWidth, Inches, Vertical);
+            BarCode.SetRowHeight(ModuleWidth);
+            BarCode.Print(*this, Left, Top, Text);
+        },
+        [&](TZelZelFile& File) {
+            File.PrintSymbol(Left, Top, Width, Height, ModuleWidth, Inches, Vertical, BarCode.Symbol());
+        });
 }
 
 // --- TZelOutput -------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drawing/ZelSymbol.h"
 #include "output/ZelUtil.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
@@ -20,6 +21,7 @@ namespace kiv {
 class TDeviceContext;
 class TPreviewWindow;
 class TPrinter;
+class TZelBarCode;
 class TZelOutput;
 class TZelZelFile;
 
@@ -129,6 +131,19 @@ public:
     void Polygon(const std::vector<TPoint>& Points);
     void Polyline(const std::vector<TPoint>& Points);
     void PolyDrawType(TZelPolyType PolyType, const std::vector<TPoint>& Points);
+    /// A Code 39 barcode of BarData with its first element at (Left, Top), bars of the
+    /// canvas brush Height long (horizontal) or Width long (Vertical); element widths
+    /// in pixels, or thousandths of an inch with Inches.
+    void Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
+                          bool Vertical, const QString& BarData);
+    /// The same as an Interleaved 2 of 5 barcode.
+    void Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
+                          bool Vertical, const QString& BarData);
+    /// A barcode libzint encodes, with ModuleWidth as its module size; a matrix symbol
+    /// ignores Width, Height and Vertical. Text the symbology cannot hold raises
+    /// EConvertError.
+    void PrintSymbol(int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches, bool Vertical,
+                     TZelSymbology Symbology, const QString& Text);
 
 private:
     friend class TZelOutput;
@@ -145,6 +160,9 @@ private:
     template <typename OnDevice, typename OnFile>
     bool Apply(OnDevice&& Device, OnFile&& File);
     TZelZelFile* RecordingFile() const;
+    using TBarcodeRecorder = void (TZelZelFile::*)(int, int, int, int, int, int, bool, bool, const QString&);
+    void PrintBarcode(TZelBarCode& BarCode, TBarcodeRecorder Record, int Left, int Top, int Width, int Height,
+                      int NarrowWidth, int WideWidth, bool Inches, bool Vertical, const QString& BarData);
 
     /// The font's point size as a character height at the canvas resolution.
     int FontHeightAtCanvas();

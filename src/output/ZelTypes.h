@@ -56,6 +56,7 @@ enum TZelRecordCode : quint16 {
     zrcPolyDrawType = 43,
     zrc3of9Barcode = 44,
     zrc2of5Barcode = 45,
+    zrcSymbol = 46, // a barcode encoded by libzint: its modules (see ZelFile.h)
     zrcPrinterInfo = 100,
     zrcPrinterSetup = 101,
 };

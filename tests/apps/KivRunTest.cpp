@@ -238,6 +238,19 @@ TEST_F(KivRun, InvoicesStartOnTheirOwnPagesWithWrappedNotesAndTotalsDue)
     EXPECT_FALSE(StartLine.contains(End)) << StartLine.toStdString();
 }
 
+TEST_F(KivRun, AnInvoiceCarriesItsNumberAsCode128AndItsCustomerAsQrCode)
+{
+    const TProcessResult Result = KivRunCommand({Form("invoice"), "-o", Out("invoice.png"), "--dpi", "300"});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err.toStdString();
+    const auto First = Query("SELECT id, name FROM customers ORDER BY id LIMIT 1");
+    ASSERT_EQ(First.size(), 1u);
+    const TProcessResult Decoded = RunTool("zbarimg", {"-q", Out("invoice-1.png")});
+    ASSERT_EQ(Decoded.ExitCode, 0) << Decoded.Err.toStdString();
+    QStringList Symbols = Decoded.Out.split('\n', Qt::SkipEmptyParts);
+    Symbols.sort();
+    EXPECT_EQ(Symbols, (QStringList{"CODE-128:" + First[0][0], "QR-Code:" + First[0][1]}));
+}
+
 TEST_F(KivRun, RichTextPageWritesRtfAndEachKindOfPageRefusesTheOther)
 {
     const TProcessResult Rtf = KivRunCommand({Form("customers-rtf"), "-o", Out("customers.rtf")});

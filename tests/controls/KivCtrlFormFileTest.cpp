@@ -3,13 +3,16 @@
 // messages an author gets for a label's mistakes.
 #include "controls/ControlsRegistration.h"
 #include "controls/KivCtrl.h"
+#include "controls/KivCtrlGraphic.h"
 #include "engine/EngineRegistration.h"
 #include "engine/KivRep.h"
 #include "output/ZelFile.h"
+#include "output/ZelOut.h"
 #include "platform/classes/FormFile.h"
 #include "platform/db/DbRegistration.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/WindowFactories.h"
+#include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Pen.h"
 #include "platform/rtl/Exceptions.h"
@@ -231,6 +234,113 @@ TEST_F(LabelFormFile, WritingReadsBackToTheSameText)
         EXPECT_TRUE(Written.contains(QLatin1String(Line))) << Line << "\n" << qPrintable(Written);
     // Only the text label stores AutoSize.
     EXPECT_EQ(Written.count(QLatin1String("AutoSize")), 1) << qPrintable(Written);
+}
+
+const char* const GraphicFormText = R"(object Form: TForm
+  object Report: TKivReport
+    object Page: TKivGrouppage
+      object Code: TKivExprVar
+        DataType = dtypeString
+      end
+      object Band: TKivBand
+        Height = 80
+        object Rule: TKivLine
+          Width = 200
+          Height = 4
+          Pen.Color = clNavy
+          Pen.Width = 3
+          AlignVertical = laTop
+          LineType = ltDiagonalRight
+          Transparent = False
+        end
+        object Box: TKivShape
+          Left = 10
+          Width = 40
+          Height = 40
+          Brush.Color = clSilver
+          Pen.Width = 2
+          ShapeType = sstRoundSquare
+        end
+        object Bars: TKivBarCodeLabel
+          Left = 60
+          Width = 200
+          Height = 50
+          Variable = Code
+          BorderType = btSingle
+          Direction = bdVertical
+          NarrowWidth = 10
+          WideWidth = 25
+          BarCodeBrush.Color = clMaroon
+          AlignHorizontal = laCenter
+          BarCodeType = bctQrCode
+          WidthInInches_1000 = True
+        end
+        object Rule2: TKivVerticalDivider
+          Left = 300
+          DividerWidth = 2
+          DividerColor = clGray
+        end
+        object Drawn: TKivCustomLabel
+          Left = 320
+          Width = 30
+          Height = 30
+          OnDraw = DrawIt
+          Shade = spDark
+        end
+      end
+    end
+  end
+end
+)";
+
+TEST_F(LabelFormFile, GraphicLabelsReadAndWriteTheirProperties)
+{
+    bool Drew = false;
+    Form.RegisterHandler<TKivOnDrawEvent>("DrawIt", [&](TKivLabel*, TZelCanvas&, const TRect&) { Drew = true; });
+    ReadComponentBytes(GraphicFormText, QStringLiteral("graphics.kfm"), Form);
+    auto* Rule = Find<TKivLine>("Rule");
+    auto* Box = Find<TKivShape>("Box");
+    auto* Bars = Find<TKivBarCodeLabel>("Bars");
+    auto* Rule2 = Find<TKivVerticalDivider>("Rule2");
+    auto* Drawn = Find<TKivCustomLabel>("Drawn");
+    ASSERT_TRUE(Rule && Box && Bars && Rule2 && Drawn);
+    EXPECT_EQ(Rule->Pen()->Color(), clNavy);
+    EXPECT_EQ(Rule->Pen()->Width(), 3);
+    EXPECT_EQ(Rule->AlignVertical(), laTop);
+    EXPECT_EQ(Rule->LineType(), ltDiagonalRight);
+    EXPECT_FALSE(Rule->Transparent());
+    EXPECT_EQ(Box->Brush()->Color(), clSilver);
+    EXPECT_EQ(Box->ShapeType(), sstRoundSquare);
+    EXPECT_EQ(Bars->Variable(), Find<TKivVar>("Code"));
+    EXPECT_EQ(Bars->Direction(), bdVertical);
+    EXPECT_EQ(Bars->NarrowWidth(), 10);
+    EXPECT_EQ(Bars->WideWidth(), 25);
+    EXPECT_EQ(Bars->BarCodeBrush()->Color(), clMaroon);
+    EXPECT_EQ(Bars->BarCodeBrush()->Style(), bsSolid);
+    EXPECT_EQ(Bars->BarCodeType(), bctQrCode);
+    EXPECT_TRUE(Bars->WidthInInches_1000());
+    // The divider's bounds follow its width and its band.
+    EXPECT_EQ(Rule2->Left(), 300);
+    EXPECT_EQ(Rule2->Width(), 3);
+    EXPECT_EQ(Rule2->Height(), 79);
+    EXPECT_EQ(Rule2->DividerColor(), clGray);
+    EXPECT_EQ(Drawn->Shade(), spDark);
+    ASSERT_TRUE(bool(Drawn->OnDraw()));
+    TZelOutput Output;
+    Output.SetDestination(zdNoWhere);
+    Output.BeginDoc();
+    Drawn->OnDraw()(Drawn, Output.ZelCanvas(), TRect{});
+    EXPECT_TRUE(Drew);
+
+    const QString Written = WriteComponentText(Form);
+    for (const char* Line : {"          LineType = ltDiagonalRight\n", "          ShapeType = sstRoundSquare\n",
+                             "          BarCodeType = bctQrCode\n", "          BarCodeBrush.Color = clMaroon\n",
+                             "          DividerColor = clGray\n", "          OnDraw = DrawIt\n"})
+        EXPECT_TRUE(Written.contains(QLatin1String(Line))) << Line << "\n" << qPrintable(Written);
+    TForm Again;
+    Again.RegisterHandler<TKivOnDrawEvent>("DrawIt", [](TKivLabel*, TZelCanvas&, const TRect&) {});
+    ReadComponentBytes(Written.toUtf8(), QStringLiteral("again.kfm"), Again);
+    EXPECT_EQ(WriteComponentText(Again), Written);
 }
 
 TEST_F(LabelFormFile, AFreshLabelWritesNoDefaults)

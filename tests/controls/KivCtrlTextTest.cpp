@@ -48,14 +48,6 @@ protected:
         }
         return Result;
     }
-    TKivExprVar* NewVar(TKivDataTypes Type)
-    {
-        auto* Var = new TKivExprVar(&Form);
-        Var->SetDataType(Type);
-        Var->SetParent(Page);
-        Var->Initialize();
-        return Var;
-    }
 };
 
 TEST_F(TextLabel, AStretchingBlockPrintsTheLinesThatFitAndContinuesOnTheNextPage)

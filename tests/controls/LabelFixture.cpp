@@ -5,6 +5,7 @@
 #include "output/ZelFile.h"
 #include "platform/graphics/LoggingDeviceContext.h"
 #include "platform/graphics/RasterDeviceContext.h"
+#include "values/KivVar.h"
 
 namespace kiv {
 
@@ -26,6 +27,15 @@ LabelFixture::LabelFixture()
 LabelFixture::~LabelFixture()
 {
     Page->SetPrintTo(nullptr);
+}
+
+TKivExprVar* LabelFixture::NewVar(TKivDataTypes Type)
+{
+    auto* Var = new TKivExprVar(&Form);
+    Var->SetDataType(Type);
+    Var->SetParent(Page);
+    Var->Initialize();
+    return Var;
 }
 
 void LabelFixture::FixMetrics(TKivTVLabel& Label, int CharWidth, int Cell)

@@ -19,6 +19,8 @@ inline void PrintTo(const QString& Text, std::ostream* Out)
 
 namespace kiv {
 
+class TKivExprVar;
+
 /// A report page at 96 pixels per inch with one band at page position (0, 0), whose
 /// output records a page file, so that labels are driven as a band drives them and
 /// what they drew is played back onto a logging or a raster device.
@@ -36,6 +38,8 @@ protected:
         Label->SetBounds(Left, Top, Width, Height);
         return Label;
     }
+    /// An initialised expression variable of the type on the page, owned by the form.
+    TKivExprVar* NewVar(TKivDataTypes Type);
     /// Gives a label's memo fixed metrics: CharWidth pixels a character, lines Cell high.
     static void FixMetrics(TKivTVLabel& Label, int CharWidth = 10, int Cell = 20);
 

@@ -1,5 +1,7 @@
 #include "output/ZelFileFixtures.h"
 
+#include "drawing/ZelSymbol.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -125,6 +127,8 @@ void RecordEveryKind(TZelZelFile& F)
         F.PolyDrawType(0, {{0, 0}, {100000, 0}, {0, -100000}});
         F.Print3of9Barcode(0, 0, 200, 50, 2, 5, true, false, QStringLiteral("*KIV*"));
         F.Print2of5Barcode(0, 0, 50, 200, 2, 5, false, true, QStringLiteral("0123456789"));
+        F.PrintSymbol(10, 300, 0, 40, 2, false, false, ZelEncodeSymbol(zsyCode128, QStringLiteral("Kiv 128")));
+        F.PrintSymbol(10, 400, 0, 0, 15, true, false, ZelEncodeSymbol(zsyQrCode, QStringLiteral("Page %1").arg(Page)));
     }
     F.EndDoc();
 }

@@ -79,6 +79,15 @@ void DrawPage(TZelCanvas& C, const TScale& S)
     C.Textout(S(400), S(20), QStringLiteral("Down"));
     C.SetFontAngle(45);
     C.Textout(S(400), S(300), QStringLiteral("Up"));
+    C.Brush().SetColor(clNavy);
+    C.Brush().SetStyle(bsSolid);
+    C.Print3of9Barcode(S(20), S(340), 0, S(30), S(1), S(3), false, false, QStringLiteral("Kiv-39"));
+    C.Print2of5Barcode(S(200), S(340), 0, S(30), 10, 25, true, false, QStringLiteral("12345"));
+    C.Print3of9Barcode(S(450), S(100), S(25), 0, 7, 20, true, true, QStringLiteral("V1"));
+    C.PrintSymbol(S(20), S(400), 0, S(30), S(1), false, false, zsyCode128, QStringLiteral("Kiv 128"));
+    C.PrintSymbol(S(200), S(400), S(40), 0, 12, true, true, zsyEan13, QStringLiteral("400638133393"));
+    C.PrintSymbol(S(300), S(400), 0, 0, S(2), false, false, zsyQrCode, QStringLiteral("\u6771\u4eac"));
+    C.PrintSymbol(S(400), S(400), 0, 0, 15, true, false, zsyDataMatrix, QStringLiteral("DM"));
 }
 
 // The calls that draw or select, without the document and page control and the
@@ -253,6 +262,8 @@ TEST_F(PlayTest, RecordsNeedingAnObjectDrawNothingWithoutOne)
 {
     File.FillRect({0, 0, 10, 10});
     File.TextJustify({0, 0, 100, 20}, 0, 0, QStringLiteral("a b"), false, {0, 0, 100, 20});
+    File.Print3of9Barcode(0, 30, 0, 20, 1, 3, false, false, QStringLiteral("NO BRUSH"));
+    File.Print2of5Barcode(0, 60, 0, 20, 1, 3, false, false, QStringLiteral("1234"));
     File.TextRect({0, 0, 50, 20}, 1, 2, QStringLiteral("plain"));
     File.SetBrush(TZelLogBrush{clWhite, bsClear});
     File.TextRect({0, 0, 50, 20}, 1, 2, QStringLiteral("clear"));

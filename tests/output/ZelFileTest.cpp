@@ -1,5 +1,7 @@
 #include "output/ZelFile.h"
 
+#include "drawing/ZelSymbol.h"
+
 #include "output/ZelFileFixtures.h"
 #include "platform/graphics/LoggingDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
@@ -55,6 +57,18 @@ QString ErrorOf(const std::function<void()>& Action)
 
 // Each writer appends exactly the record of the file layout; the case list covers
 // every drawing record, selections and the old printer-info record.
+// A QR Code symbol of two rows of nine modules.
+TZelSymbol SmallSymbol()
+{
+    TZelSymbol Symbol;
+    Symbol.Symbology = zsyQrCode;
+    Symbol.Text = QStringLiteral("A");
+    Symbol.Rows = 2;
+    Symbol.Columns = 9;
+    Symbol.Bits = {0xFF, 0x80, 0x01, 0x00};
+    return Symbol;
+}
+
 TEST(ZelFile, GoldenBytesOfEveryRecord)
 {
     const auto Abc = StreamOf("abc");
@@ -119,6 +133,9 @@ TEST(ZelFile, GoldenBytesOfEveryRecord)
         {"2 of 5 barcode",
          [](TZelZelFile& F) { F.Print2of5Barcode(1, 2, 3, 4, 5, 6, false, true, QStringLiteral("9")); },
          "2d00 0100 0200 0300 0400 0500 0600 00 01 02000000 3900"},
+        // The length counts itself and everything after it; modules high bit first.
+        {"barcode symbol", [](TZelZelFile& F) { F.PrintSymbol(1, 2, 3, 4, 5, true, false, SmallSymbol()); },
+         "2e00 20000000 0100 0200 0300 0400 0500 01 00 0200 02000000 4100 0200 0900 ff80 0100"},
         {"printer info", [&](TZelZelFile& F) { F.WritePrinterInfo(Info); },
          "6400 0200 0000 0000000000000000 0000000000000000 0000 0000 0000 0000 0000 0000 0000 0000 01"},
     };
@@ -577,6 +594,40 @@ TEST(ZelFile, CorruptFilesGiveClearErrors)
     EXPECT_EQ(F.Version(), ZelFileVersion);
     EXPECT_TRUE(F.Description().isEmpty());
     EXPECT_TRUE(F.Objects().empty());
+}
+
+TEST(ZelFile, BadBarcodeSymbolRecordsGiveClearErrors)
+{
+    TZelZelFile Recorded;
+    Recorded.BeginDoc();
+    Recorded.PrintSymbol(1, 2, 3, 4, 5, false, false, SmallSymbol());
+    Recorded.EndDoc();
+    const QByteArray Valid = SaveBytes(Recorded);
+    const int At = int(Valid.indexOf(Hex("2e00 20000000")));
+    ASSERT_GT(At, 0);
+    struct Case {
+        const char* Name;
+        int Offset; // from the record's code
+        quint16 Value;
+        const char* Message;
+    };
+    const Case Cases[] = {
+        {"length", 2, 99, "gives length 99, but holds 32 bytes"},
+        {"symbology", 18, 4, "Unknown barcode symbology 4"},
+        {"rows", 26, 201, "Unknown barcode row count 201"},
+        {"columns", 28, 1153, "Unknown barcode column count 1153"},
+        {"more rows than stored", 26, 3, "gives length 32, but holds 34 bytes"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QByteArray Bytes = Valid;
+        PatchWord(Bytes, At + C.Offset, C.Value);
+        TZelZelFile F;
+        LoadBytes(F, Bytes);
+        const QString Message = ErrorOf([&] { F.CheckPage(1); });
+        EXPECT_TRUE(Message.contains(QString::fromUtf8(C.Message))) << Message.toStdString();
+        EXPECT_TRUE(Message.startsWith(QStringLiteral("Page 1: "))) << Message.toStdString();
+    }
 }
 
 // Cut at every length, a file is refused with an error that names the place, or loads

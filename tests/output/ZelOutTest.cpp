@@ -423,6 +423,12 @@ const CanvasCase CanvasCases[] = {
      "Polygon({(0, 0), (5, 0), (0, 5)})"},
     {"Polyline", [](TZelCanvas& C) { C.Polyline({{0, 0}, {5, 5}}); }, zrcPolyDrawType, "Polyline({(0, 0), (5, 5)})"},
     {"SetFontAngle", [](TZelCanvas& C) { C.SetFontAngle(90); }, zrcSelectObject, "SelectObject(Font(-"},
+    {"Print3of9Barcode", [](TZelCanvas& C) { C.Print3of9Barcode(4, 5, 0, 10, 1, 3, false, false, "A"); },
+     zrc3of9Barcode, "FillRect([4, 5, 5, 15], Brush("},
+    {"Print2of5Barcode", [](TZelCanvas& C) { C.Print2of5Barcode(4, 5, 20, 0, 2, 5, false, true, "12"); },
+     zrc2of5Barcode, "FillRect([4, 5, 24, 7], Brush("},
+    {"PrintSymbol", [](TZelCanvas& C) { C.PrintSymbol(4, 5, 0, 0, 2, false, false, zsyQrCode, "Q"); }, zrcSymbol,
+     "FillRect([4, 5, 18, 7], Brush("},
 };
 
 TEST_F(ZelOutTest, EveryCanvasOperationIsRecordedAndPrinted)
