@@ -452,13 +452,17 @@ void TKivDateTimeVar::Initialize()
 KIV_PROPERTIES(TKivPageVar, P)
 {
     P.Component("UpdateLevel", &TKivPageVar::UpdateLevel, &TKivPageVar::SetUpdateLevel);
+    P.Boolean("PerGroup", &TKivPageVar::PerGroup, &TKivPageVar::SetPerGroup, false);
 }
 
 TKivPageVar::TKivPageVar(TComponent* AOwner) : TKivVar(AOwner, vidPageVar, dtypeInteger) {}
 
 void TKivPageVar::UpdateData()
 {
-    RunUpdate([this] { Cell().SetValue(Cell().AsInteger() + 1); });
+    RunUpdate([this] {
+        const TKivVarContainer* const Container = FPerGroup ? KivVarContainer(Parent()) : nullptr;
+        Cell().SetValue(Container ? Container->GroupPageNumber() : Cell().AsInteger() + 1);
+    });
 }
 
 } // namespace kiv
