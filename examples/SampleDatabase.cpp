@@ -1,5 +1,6 @@
 // Writes the sample database that the example reports run on: customers in regions,
-// and a few thousand orders with dates, amounts, paid flags and long notes.
+// a few thousand orders with dates, amounts, paid flags and long notes, and the lines
+// of the orders (most orders have one to twelve, some none).
 // The content is fixed (a seeded generator), so reports over it are repeatable.
 //
 //   kiv-sample-db [--] OUT.sqlite [ORDERS]
@@ -170,6 +171,34 @@ int main(int argc, char** argv)
         sqlite3_reset(Insert);
     }
     sqlite3_finalize(Insert);
+
+    // The lines draw from a generator of their own, so the tables above stay as they
+    // were before the lines were added.
+    Exec(Db, "CREATE TABLE order_lines (id INTEGER PRIMARY KEY, order_id INTEGER NOT NULL"
+             " REFERENCES orders(id), line_no INTEGER NOT NULL, product VARCHAR(20),"
+             " quantity INTEGER NOT NULL, price CURRENCY NOT NULL)");
+    Exec(Db, "CREATE INDEX order_lines_order ON order_lines(order_id, line_no)");
+    std::mt19937 LineRandom(20270102);
+    Check(sqlite3_prepare_v2(Db, "INSERT INTO order_lines VALUES (?, ?, ?, ?, ?, ?)", -1, &Insert, nullptr),
+          Db, "order lines");
+    int Line = 0;
+    for (int Order = 1; Order <= Orders; ++Order) {
+        const int Lines = LineRandom() % 5 == 0 ? 0 : 1 + int(LineRandom() % 12);
+        for (int LineNo = 1; LineNo <= Lines; ++LineNo) {
+            const char* Product = Pick(LineRandom, Products);
+            const int Quantity = 1 + int(LineRandom() % 20);
+            const double Price = 0.5 + (LineRandom() % 3000) / 100.0;
+            sqlite3_bind_int(Insert, 1, ++Line);
+            sqlite3_bind_int(Insert, 2, Order);
+            sqlite3_bind_int(Insert, 3, LineNo);
+            sqlite3_bind_text(Insert, 4, Product, -1, SQLITE_STATIC);
+            sqlite3_bind_int(Insert, 5, Quantity);
+            sqlite3_bind_double(Insert, 6, Price);
+            Check(sqlite3_step(Insert), Db, "insert order line");
+            sqlite3_reset(Insert);
+        }
+    }
+    sqlite3_finalize(Insert);
     Exec(Db, "COMMIT");
     if (sqlite3_close(Db) != SQLITE_OK) {
         std::fprintf(stderr, "kiv-sample-db: cannot finish %s\n", Temporary.c_str());
@@ -180,7 +209,7 @@ int main(int argc, char** argv)
         std::remove(Temporary.c_str());
         return 1;
     }
-    std::printf("%s: %d orders, %d customers, %zu regions\n", Target.c_str(), Orders, Customers,
-                std::size(Regions));
+    std::printf("%s: %d orders, %d order lines, %d customers, %zu regions\n", Target.c_str(), Orders, Line,
+                Customers, std::size(Regions));
     return 0;
 }

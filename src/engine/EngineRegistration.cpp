@@ -8,7 +8,7 @@ namespace kiv {
 void RegisterEngineComponents()
 {
     RegisterClasses<TKivReport, TKivPage, TKivGrouppage, TKivBand, TKivSubBand, TKivOverlayBand,
-                    TKivSubDataBand, TKivDataHeadBand, TKivDataFootBand, TKivGroup>();
+                    TKivSubDataBand, TKivDataHeadBand, TKivDataFootBand, TKivGroup, TKivDSGuide, TKivDataSourceGuide>();
 }
 
 } // namespace kiv

@@ -5,6 +5,7 @@
 // notifications take deleted members out again.
 
 #include "engine/KivBandControl.h"
+#include "engine/KivDSGuide.h"
 #include "engine/ZelDS.h"
 #include "output/ZelUtil.h"
 #include "platform/classes/Control.h"
@@ -13,6 +14,7 @@
 #include "platform/db/DataLink.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "util/KivUtil.h"
 #include "values/KivVar.h"
 
@@ -65,6 +67,10 @@ KIV_ENUM(TKivOutputType, std::uint8_t, otNormal, otRichText);
 
 /// How many records of a dataset a page or sub-data band prints.
 KIV_ENUM(TKivDataRange, std::uint8_t, drAllRecords, drSingleRecord);
+
+/// The order in which a band printed in columns fills them: a row at a time, or each
+/// column down the page before the next.
+KIV_ENUM(TKivColumnOrder, std::uint8_t, coAcrossThenDown, coDownThenAcross);
 
 /// Status of a page sent to OnUpdateStatus and the status windows.
 enum TKivStatus : std::uint8_t { ssBegin, ssEnd, ssPrinting, ssNoWhere, ssGenerating };
@@ -198,6 +204,15 @@ public:
     /// Order among the bands attached to the same band.
     int Order() const { return FOrder; }
     virtual void SetOrder(int Value) { FOrder = Value; }
+    /// A band that does not stretch prints in this many columns of equal width side by
+    /// side (labels, address lists), filled in ColumnOrder; 1 (the default) is one band
+    /// across the page. Values below 1 count as 1.
+    int Columns() const { return FColumns; }
+    void SetColumns(int Value) { FColumns = Value; }
+    TKivColumnOrder ColumnOrder() const { return FColumnOrder; }
+    void SetColumnOrder(TKivColumnOrder Value) { FColumnOrder = Value; }
+    /// Whether the band prints in columns now: more than one, and it does not stretch.
+    bool InColumns() const { return FColumns > 1 && !FStretch; }
 
     /// Index of the band's own list in the page's band-list table.
     int ListPos() const { return FListPos; }
@@ -304,6 +319,8 @@ private:
     TKivBandState FBandState;
     int FListPos = -1;
     int FOrder = 0;
+    int FColumns = 1;
+    TKivColumnOrder FColumnOrder = coAcrossThenDown;
     std::unique_ptr<TBrush> FBrush;
     std::unique_ptr<TPen> FPen;
     std::unique_ptr<TKivReserveSpace> FReserveSpace;
@@ -371,8 +388,10 @@ private:
 };
 
 /// A band printed once per record of its own dataset each time its Band prints,
-/// between its data header and footer bands. This holds its definition; iterating its
-/// data belongs to the run.
+/// between its data header and footer bands (typically the detail records of the
+/// master record its band shows). Its iteration starts afresh each time: DataStart
+/// moves to the first record, DataSkip to the next accepted one, DataFinish ends the
+/// pass over the records. An error of the data or of a handler ends the run.
 class TKivSubDataBand : public TKivAttachedBand {
     KIV_PERSISTENT(TKivSubDataBand, TKivAttachedBand)
 public:
@@ -403,13 +422,39 @@ public:
     const TKivDataFilterEvent& OnDataFilter() const { return FOnDataFilter; }
     void SetOnDataFilter(TKivDataFilterEvent Value) { FOnDataFilter = std::move(Value); }
 
+    /// The band's records are exhausted; OnDataStart and OnDataSkip handlers set it.
+    bool DataIsFinished() const { return FDataIsFinished; }
+    void SetDataIsFinished(bool Value) { FDataIsFinished = Value; }
+    TDataLink& DataLink() const { return *FDataLink; }
+
+    /// Starts the records: OnDataStart, or the dataset (opened through the page's
+    /// data-source manager) at its first record (drAllRecords) or where it stands
+    /// (drSingleRecord); without either there are none. The first record the filter
+    /// rejects is skipped.
+    void DataStart();
+    /// Moves to the next record that OnDataFilter accepts (OnDataSkip replaces the
+    /// move); drSingleRecord ends after one. Pumps the message queue.
+    void DataSkip();
+    /// OnDataFinish, or closes the dataset when CloseDataSet is set.
+    void DataFinish();
+    /// Fires OnAfterDataSkip.
+    void AfterDataSkip();
+    /// OnDataFilter's answer for the current record (false unless the handler sets it).
+    bool DoOnDataFilter();
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void InsertInto(TKivPage& APage) override;
     void RemoveFrom(TKivPage& APage) override;
 
 private:
+    /// The first record after DataStart: accepted, or skipped past.
+    void CheckFirstRecord();
+    /// Moves the dataset on past the records the filter rejects.
+    void MoveNext(TDataSet& Data);
+
     std::unique_ptr<TDataLink> FDataLink;
+    bool FDataIsFinished = false;
     bool FCloseDataSet = false;
     TKivDataRange FDataRange = drAllRecords;
     TNotifyEvent FOnDataStart;
@@ -469,6 +514,14 @@ public:
     void SetShowHead(bool Value) { FShowHead = Value; }
     bool ShowFoot() const { return FShowFoot; }
     void SetShowFoot(bool Value) { FShowFoot = Value; }
+    /// Page numbers (GroupPageNumber, GroupPageCount) count from 1 again on the page
+    /// where each of the group's records starts. Off by default.
+    bool RestartPageNumbers() const { return FRestartPageNumbers; }
+    void SetRestartPageNumbers(bool Value) { FRestartPageNumbers = Value; }
+    /// The header starts a new page unless the first detail row fits below it, so that
+    /// no header stands alone at the bottom of a page. Off by default.
+    bool KeepWithFirstDetail() const { return FKeepWithFirstDetail; }
+    void SetKeepWithFirstDetail(bool Value) { FKeepWithFirstDetail = Value; }
     /// Nesting level: 0 is the outermost group.
     int Level() const { return FLevel; }
     /// Sets the level and names the group "Group: <level>".
@@ -508,11 +561,20 @@ private:
     TKivBand* FFooter = nullptr;
     bool FShowHead = true;
     bool FShowFoot = true;
+    bool FKeepWithFirstDetail = false;
+    bool FRestartPageNumbers = false;
     bool FBroken = false;
     bool FAllowDelete = false;
     int FLevel = 0;
     QString FGroupName;
     TNotifyEvent FOnCheckBroken;
+};
+
+/// The data-source guide placed on report pages.
+class TKivDataSourceGuide : public TKivDSGuide {
+    KIV_PERSISTENT(TKivDataSourceGuide, TKivDSGuide)
+public:
+    explicit TKivDataSourceGuide(TComponent* AOwner = nullptr);
 };
 
 /// The band-list table of a run: one list per band, the band itself and what is
@@ -597,6 +659,19 @@ public:
     void RemoveDataHFBand(TKivDataHeadBand* Band);
     virtual void InsertGroup(TKivGroup* Group);
     virtual void RemoveGroup(TKivGroup* Group);
+    /// Called by a data-source guide parented to the page, and by one taken off it.
+    void InsertDataSourceGuide(TKivDSGuide* Guide);
+    void RemoveDataSourceGuide(TKivDSGuide* Guide);
+    /// The data-source guides on the page.
+    const std::vector<TKivDSGuide*>& DataSourceList() const { return FDataSourceList; }
+    /// Every data source a design environment found, and its full name at the same
+    /// index; empty unless one fills them.
+    const std::vector<TDataSource*>& FullDSList() const { return FFullDSList; }
+    const QStringList& FullDSNames() const { return FFullDSNames; }
+    void SetFullDSLists(std::vector<TDataSource*> Sources, QStringList Names);
+    /// The first guide of the data source whose full name is `FullDSName` (compared
+    /// without case); nullptr for an empty or unknown name or a source without guide.
+    TKivDSGuide* GetDataSourceGuide(const QString& FullDSName) const;
 
     /// Renumbers the groups by level and puts Bands in print order: report header,
     /// page header, group headers (outermost first), detail, group footers (innermost
@@ -627,6 +702,10 @@ public:
 
     // Variables.
     TKivLevel* BandLevel(TKivLevelBand Band) const override;
+    /// The page number within the current group of a group with RestartPageNumbers,
+    /// and the group's page count from the previous pass (0 in the first).
+    int GroupPageNumber() const override { return FPageNumber - FGroupPageFirst + 1; }
+    int GroupPageCount() const override;
     bool ActivateDataSource(TDataSource* DataSource) override;
     TZelDataSourceManager& DataSourceManager() { return FDataSourceManager; }
 
@@ -703,6 +782,10 @@ public:
     /// run (no data with NoDataQuit). A dataset that does not open, a variable naming
     /// a field its dataset lacks or a failing handler raise.
     bool InitReport();
+    /// Raises when the page setup's margins leave no printable height.
+    void CheckPrintableHeight() const;
+    /// Raises when a band of the run was deleted during it.
+    void CheckNoBandDeleted() const;
     /// Begins the output's document (and the preview of the screen destination).
     void BeginDoc();
     /// Prints the report header, starts the first page and prints the group headers.
@@ -747,6 +830,8 @@ public:
     void AfterDataSkip();
     /// OnDataFilter's answer for the current record; true without a handler.
     bool DoOnDataFilter();
+    /// Pumps the message queue when the time slice since the last pump is used up.
+    void PumpMessages();
 
     // Placing bands and breaking pages.
 
@@ -770,6 +855,9 @@ public:
     void PrintRepeats(TKivBand* Band);
     void RepeatPrintBandList(TKivBand* Band);
     void RepeatPrintBand(TKivBand* Band);
+    /// The repeat of a sub-data band with NewPageRepeat that is not printing its
+    /// records now: all its records again; otherwise what is attached to it.
+    void RepeatSubDataList(TKivSubDataBand* Band, const TKivBandList& List);
     /// Draw at (X, Y) offset by XPos and YPos, only on pages inside the page range.
     void MoveTo(int X, int Y);
     void LineTo(int X, int Y);
@@ -860,6 +948,33 @@ private:
         FGroupPageState.Include(Item);
         Body();
     }
+    /// The data header and footer in a sub-data band's list (nullptr when missing).
+    struct TDataBands {
+        TKivBand* Head = nullptr;
+        TKivBand* Foot = nullptr;
+    };
+    static TDataBands DataBandsOf(const TKivBandList& List);
+    /// The height the group headers from `GroupLevel` inwards and the first detail row
+    /// take: the visible main and sub bands of their lists.
+    int HeightToFirstDetail(int GroupLevel) const;
+    /// Starts a new page before `Band` when it asks for one, else makes room for it,
+    /// then places it.
+    void PlaceBand(TKivBand* Band, bool PageFootBand);
+    /// Places a band that prints in columns: in the next column of the current row
+    /// (across) or below the last one in the current column (down), starting the next
+    /// row, column or page when needed.
+    void PlaceColumnBand(TKivBand* Band);
+    /// Ends the columns in progress: YPos goes below the lowest of them.
+    void CloseColumns();
+    /// A group that restarts page numbers begins on the current page.
+    void StartGroupPages();
+    /// A band of the body prints on the current page: a pending group starts here.
+    void NoteGroupPage();
+    /// The width of a column of `Band`.
+    int ColumnWidth(const TKivBand& Band) const;
+    /// The records of a sub-data band: its data header, the band and what is attached
+    /// to it once per record, its data footer.
+    void PrintSubDataList(TKivSubDataBand* Band, const TKivBandList& List, bool PageFootBand);
     /// Case A and B of PrintBand, and the slices of a stretching band.
     void PrintFixedBand(TKivBand* Band, bool PageFootBand);
     void PrintStretchBand(TKivBand* Band);
@@ -877,8 +992,6 @@ private:
     void SetBandsContinued(bool Value);
     /// The output calls of a pass, skipped while no document runs (after an abort).
     bool OutputRunning() const;
-    /// Pumps the message queue when the time slice since the last pump is used up.
-    void PumpMessages();
     /// Appends `Band`, its data headers, its sub bands above, itself, its sub-data
     /// bands, its sub bands below and its data footers.
     void AddSubBand(TKivBand* Band, std::vector<TKivBand*>& NewBands);
@@ -911,6 +1024,9 @@ private:
     std::vector<TKivDataHeadBand*> FDataHFBands;
     std::vector<TKivOverlayBand*> FOverLayBands;
     std::vector<TKivGroup*> FGroups;
+    std::vector<TKivDSGuide*> FDataSourceList;
+    std::vector<TDataSource*> FFullDSList;
+    QStringList FFullDSNames;
     TKivBandListTable FPageList;
     std::vector<TKivBand*> FMainList;
     std::vector<TKivOverlayBand*> FOverLayList;
@@ -966,6 +1082,24 @@ private:
     bool FFirstTime = false;
     bool FInProcess = false;
     bool FBandListsBuilt = false;
+    bool FInRun = false;        // from InitReport to the end of UnInitReport
+    // The band whose columns are in progress on the current page, the column its last
+    // print used, where the columns start and how far down the lowest one reaches.
+    // Pages of the groups that restart page numbers: the page where the current one
+    // started and the last it printed on, its index in the pass, whether the next
+    // starts with the band or page now coming, and the page counts of this pass and
+    // the previous one.
+    int FGroupPageFirst = 1;
+    int FGroupLastPage = 1;
+    int FGroupInstance = -1;
+    bool FGroupStartPending = false;
+    std::vector<int> FGroupPageCounts;
+    std::vector<int> FLastGroupPageCounts;
+    TKivBand* FColumnBand = nullptr;
+    int FColumn = 0;
+    int FColumnTop = 0;
+    int FColumnBottom = 0;
+    QString FDeletedInRun;      // a band deleted while the run walked its lists
     std::int64_t FLastPump = 0; // monotonic milliseconds of the last message pump
 
     TNotifyEvent FOnPreview;
@@ -1158,5 +1292,29 @@ private:
     TKivOnUpdateStatus FSavedOnUpdateStatus;
     TNotifyEvent FSavedOnUpdate;
 };
+
+/// The SetParent of a member that only a TKivGrouppage holds (a group, a data-source
+/// guide): nullptr or a TKivGrouppage, anything else raises EAbort before anything
+/// changes; the member moves from its old page's list (`Remove`) to the new one's
+/// (`Insert`), and `Page` follows.
+template <class M>
+void KivSetGrouppageParent(M* Member, TWinControl* AParent, TKivPage*& Page, void (TKivPage::*Remove)(M*),
+                           void (TKivPage::*Insert)(M*))
+{
+    if (AParent == Member->Parent())
+        return;
+    auto* const NewPage = dynamic_cast<TKivGrouppage*>(AParent);
+    if (AParent && !NewPage)
+        Abort();
+    Member->TControl::SetParent(AParent);
+    if (Page)
+        (Page->*Remove)(Member);
+    Page = NewPage;
+    if (Page) {
+        // The page must hear of the member's deletion whoever owns the two.
+        Member->FreeNotification(Page);
+        (Page->*Insert)(Member);
+    }
+}
 
 } // namespace kiv

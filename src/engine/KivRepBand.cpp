@@ -5,6 +5,7 @@
 #include "output/ZelOut.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/PropertyTable.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/forms/Screen.h"
 #include "platform/graphics/Brush.h"
@@ -135,6 +136,8 @@ KIV_PROPERTIES(TKivBand, P)
     P.Event("OnBeforePrint", &TKivBand::OnBeforePrint, &TKivBand::SetOnBeforePrint);
     P.Event("OnAfterPrint", &TKivBand::OnAfterPrint, &TKivBand::SetOnAfterPrint);
     P.Enum("Shade", &TKivBand::Shade, &TKivBand::SetShade, spNone);
+    P.Integer("Columns", &TKivBand::Columns, &TKivBand::SetColumns, 1);
+    P.Enum("ColumnOrder", &TKivBand::ColumnOrder, &TKivBand::SetColumnOrder, coAcrossThenDown);
 }
 
 TKivBand::TKivBand(TComponent* AOwner) : TKivBand(AOwner, bkMain) {}
@@ -246,10 +249,13 @@ namespace {
 
 constexpr std::uint32_t White = 0xFFFFFF;
 
-/// The band area at the page's position: to the right edge of the printable width.
-TRect BandArea(const TKivPage& Page, int Height)
+/// The band area at the page's position: to the right edge of the printable width,
+/// or of the band's column.
+TRect BandArea(const TKivPage& Page, const TKivBand& Band, int Height)
 {
-    return Bounds(Page.XPos(), Page.YPos(), Page.PageWidth() + Page.LeftMarginPixels() - Page.XPos() - 1, Height);
+    const int Width = Band.InColumns() ? Page.PageWidth() / Band.Columns()
+                                       : Page.PageWidth() + Page.LeftMarginPixels() - Page.XPos();
+    return Bounds(Page.XPos(), Page.YPos(), Width - 1, Height);
 }
 
 } // namespace
@@ -287,7 +293,7 @@ void TKivBand::DrawBackground(TKivPage& APage, int AHeight)
     TZelCanvas* const Canvas = APage.Canvas();
     if (!Canvas)
         return;
-    const TRect Area = BandArea(APage, AHeight);
+    const TRect Area = BandArea(APage, *this, AHeight);
     if (FShade != spNone) {
         Canvas->SetFont(*Font());
         Canvas->Brush().SetColor(TColor(White));
@@ -592,6 +598,101 @@ void TKivSubDataBand::Notification(TComponent* AComponent, TOperation Operation)
         FDataLink->SetDataSource(nullptr);
 }
 
+void TKivSubDataBand::DataStart()
+{
+    FDataIsFinished = false;
+    if (FOnDataStart) {
+        FOnDataStart(this);
+        if (!FDataIsFinished)
+            CheckFirstRecord();
+        return;
+    }
+    TDataSet* const Data = DataSet();
+    if (!Data) {
+        FDataIsFinished = true;
+        return;
+    }
+    // A dataset that fails to open raises; one that CloseDataSet closed after the
+    // band's previous records opens again, else every later master would have none.
+    if (!(Page() ? Page()->ActivateDataSource(DataSource()) : Data->Active())) {
+        if (!FCloseDataSet || Data->Active()) {
+            FDataIsFinished = true;
+            return;
+        }
+        Data->Open();
+    }
+    if (FDataRange == drSingleRecord) {
+        FDataIsFinished = Data->Eof() || (FOnDataFilter && !DoOnDataFilter());
+        if (!FDataIsFinished)
+            AfterDataSkip();
+        return;
+    }
+    Data->First();
+    FDataIsFinished = Data->Eof();
+    if (!FDataIsFinished)
+        CheckFirstRecord();
+}
+
+void TKivSubDataBand::CheckFirstRecord()
+{
+    if (!FOnDataFilter || DoOnDataFilter())
+        AfterDataSkip();
+    else
+        DataSkip();
+}
+
+void TKivSubDataBand::MoveNext(TDataSet& Data)
+{
+    do {
+        Data.Next();
+        FDataIsFinished = Data.Eof();
+    } while (!FDataIsFinished && FOnDataFilter && !DoOnDataFilter());
+}
+
+void TKivSubDataBand::DataSkip()
+{
+    if (FOnDataSkip) {
+        // The handler moves and sets DataIsFinished at the end.
+        do
+            FOnDataSkip(this);
+        while (!FDataIsFinished && FOnDataFilter && !DoOnDataFilter());
+        if (!FDataIsFinished)
+            AfterDataSkip();
+    } else if (TDataSet* const Data = DataSet(); Data && FDataRange == drAllRecords) {
+        MoveNext(*Data);
+        if (!FDataIsFinished)
+            AfterDataSkip();
+    } else {
+        // One record (drSingleRecord), or records that only OnDataStart gave: nothing
+        // moves, so there is no next one.
+        FDataIsFinished = true;
+    }
+    if (Page())
+        Page()->PumpMessages();
+}
+
+void TKivSubDataBand::DataFinish()
+{
+    if (FOnDataFinish)
+        FOnDataFinish(this);
+    else if (TDataSet* const Data = DataSet(); Data && FCloseDataSet)
+        Data->Close();
+}
+
+void TKivSubDataBand::AfterDataSkip()
+{
+    if (FOnAfterDataSkip)
+        FOnAfterDataSkip(this);
+}
+
+bool TKivSubDataBand::DoOnDataFilter()
+{
+    bool Result = false;
+    if (FOnDataFilter)
+        FOnDataFilter(this, Result);
+    return Result;
+}
+
 void TKivSubDataBand::InsertInto(TKivPage& APage)
 {
     APage.InsertSubDataBand(this);
@@ -642,6 +743,8 @@ KIV_PROPERTIES(TKivGroup, P)
     P.Component("Header", &TKivGroup::Header, &TKivGroup::SetHeader);
     P.Component("Footer", &TKivGroup::Footer, &TKivGroup::SetFooter);
     P.Component("Variable", &TKivGroup::Variable, &TKivGroup::SetVariable);
+    P.Boolean("KeepWithFirstDetail", &TKivGroup::KeepWithFirstDetail, &TKivGroup::SetKeepWithFirstDetail, false);
+    P.Boolean("RestartPageNumbers", &TKivGroup::RestartPageNumbers, &TKivGroup::SetRestartPageNumbers, false);
 }
 
 TKivGroup::TKivGroup(TComponent* AOwner) : TControl(AOwner)
@@ -653,19 +756,7 @@ TKivGroup::~TKivGroup() = default;
 
 void TKivGroup::SetParent(TWinControl* AParent)
 {
-    if (AParent == Parent())
-        return;
-    auto* const NewPage = dynamic_cast<TKivGrouppage*>(AParent);
-    if (AParent && !NewPage)
-        Abort();
-    TControl::SetParent(AParent);
-    if (FPage)
-        FPage->RemoveGroup(this);
-    FPage = NewPage;
-    if (FPage) {
-        FreeNotification(FPage);
-        FPage->InsertGroup(this);
-    }
+    KivSetGrouppageParent(this, AParent, FPage, &TKivPage::RemoveGroup, &TKivPage::InsertGroup);
 }
 
 void TKivGroup::SetBounds(int, int, int, int)

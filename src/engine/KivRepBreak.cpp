@@ -60,6 +60,8 @@ void TKivPage::PrintBand(TKivBand* Band, bool PageFootBand)
         PrintBorder();
     if (Band != FPageHead && FOutputType != otRichText)
         FFirstNewPage = false;
+    if (!PageFootBand)
+        NoteGroupPage();
     if (Band->Stretch() && !PageFootBand)
         PrintStretchBand(Band);
     else
@@ -119,6 +121,7 @@ void TKivPage::PrintSlices(TKivBand* Band, int FootHeight)
         const bool AtTop = FYPos == FLastPagePos;
         const int Space = FContinuous ? -1 : Bottom - FYPos - FootHeight;
         const int Height = Band->PrintHeight(*this, Space);
+        NoteGroupPage();
         if (!FContinuous)
             FYPos += Height;
         // A slice at the top of a fresh page in which no control got anything drawn
@@ -127,6 +130,17 @@ void TKivPage::PrintSlices(TKivBand* Band, int FootHeight)
             Band->SetEndPrint(true);
     }
     Band->FinishedPrint();
+}
+
+void TKivPage::NoteGroupPage()
+{
+    // The page's own bands and the repeats belong to no group.
+    if (FGroupPageState.Contains(gpsPrintPageHead) || FGroupPageState.Contains(gpsPrintPageFoot) ||
+        FGroupPageState.Contains(gpsPrintRepeats) || FGroupPageState.Contains(gpsPrintOverLays))
+        return;
+    if (FGroupStartPending)
+        StartGroupPages();
+    FGroupLastPage = FPageNumber;
 }
 
 bool TKivPage::CountFinishedPage()
@@ -181,6 +195,9 @@ void TKivPage::NewPage()
     const bool InRepeats = FGroupPageState.Contains(gpsPrintRepeats);
     if (InRepeats)
         SetBandsContinued(false);
+    // Columns in progress go on at the top of the new page, below its header and
+    // repeats, which must not close them.
+    TKivBand* const Columns = std::exchange(FColumnBand, nullptr);
     // The footer shows the records printed so far.
     for (auto Level = FUpdateBandLevelList.rbegin(); Level != FUpdateBandLevelList.rend(); ++Level)
         ReverseUpdateDataLevel(*Level);
@@ -188,6 +205,8 @@ void TKivPage::NewPage()
     PrintOverLays(false);
     CountFinishedPage();
     Position(0, 0);
+    if (FGroupStartPending)
+        StartGroupPages();
     for (TKivLevel* Level : std::vector(FUpdateBandLevelList))
         UpdateDataLevel(Level);
     if (PrintOk()) {
@@ -203,6 +222,12 @@ void TKivPage::NewPage()
         PrintNewPageRepeats();
     }
     FLastPagePos = FYPos;
+    if (Columns) {
+        CloseColumns();
+        FColumnBand = Columns;
+        FColumn = 0;
+        FColumnTop = FColumnBottom = FYPos;
+    }
     if (InRepeats)
         SetBandsContinued(true);
 }
@@ -224,6 +249,8 @@ void TKivPage::PrintPageFoot()
         UpdateDataLevel(Level);
         int Sum = 0;
         for (TKivBand* Band : BandListOf(*FPageFoot)) {
+            if (!Band)
+                continue;
             Position(0, PageHeight() + Sum - FPFHeight);
             if (FOutputType == otRichText) {
                 if (FRtfWriter)
@@ -244,6 +271,8 @@ void TKivPage::PrintOverLays(bool First)
         return;
     WithState(gpsPrintOverLays, [&] {
         for (TKivOverlayBand* Overlay : FOverLayList) {
+            if (!Overlay)
+                continue;
             if (Overlay->UseMargins()) {
                 Position(Overlay->LeftOffset(), Overlay->TopOffset());
             } else {
@@ -272,6 +301,8 @@ void TKivPage::PrintBorder()
 void TKivPage::BandListSaveNewPage(TKivBand* Band, bool Restore)
 {
     for (TKivBand* Member : BandListOf(*Band)) {
+        if (!Member)
+            continue;
         if (Member != Band) {
             BandListSaveNewPage(Member, Restore);
         } else if (Restore) {
@@ -290,6 +321,11 @@ void TKivPage::PrintNewPageRepeats()
     if (FGroupPageState.Contains(gpsPrintRepeats))
         return;
     WithState(gpsPrintRepeats, [this] {
+        // Every way out clears the marks: a band left marked would print nothing more.
+        struct TClearMarks {
+            TKivPage& Page;
+            ~TClearMarks() { Page.SetBandsContinued(false); }
+        } ClearMarks{*this};
         SetBandsContinued(true);
         const int Groups = int(FGroups.size());
         if (FGroupPageState.Contains(gpsPrintHead) && FHead)
@@ -306,7 +342,6 @@ void TKivPage::PrintNewPageRepeats()
                     PrintRepeats(Footer);
         if (FGroupPageState.Contains(gpsPrintFoot) && FFoot)
             PrintRepeats(FFoot);
-        SetBandsContinued(false);
     });
 }
 
@@ -337,7 +372,7 @@ void TKivPage::PrintRepeats(TKivBand* Band)
         return;
     }
     for (TKivBand* Member : List) {
-        if (Member != Band) {
+        if (Member && Member != Band) {
             if (Member->NewPageRepeat())
                 RepeatPrintBandList(Member);
             else
@@ -354,11 +389,7 @@ void TKivPage::RepeatPrintBandList(TKivBand* Band)
         return;
     const TKivBandList& List = BandListOf(*Band);
     if (Band->Kind() == bkSubData) {
-        // Without iteration of its records a repeated sub-data band prints none of
-        // them; what is attached to it repeats as usual.
-        for (TKivBand* Member : List)
-            if (Member != Band)
-                RepeatPrintBandList(Member);
+        RepeatSubDataList(static_cast<TKivSubDataBand*>(Band), List);
         return;
     }
     const bool OwnLevel = !IsSubBand(Band) && Band->NewPageRepeat() && Band != FDetail;
@@ -368,7 +399,7 @@ void TKivPage::RepeatPrintBandList(TKivBand* Band)
         if (Member == Band) {
             if (Band->NewPageRepeat())
                 RepeatPrintBand(Band);
-        } else {
+        } else if (Member) {
             RepeatPrintBandList(Member);
         }
     }
@@ -380,6 +411,48 @@ void TKivPage::RepeatPrintBandList(TKivBand* Band)
         ReverseUpdateDataLevel(Band->Updatelevel());
         RemoveUpdateBand(Band);
     }
+}
+
+void TKivPage::RepeatSubDataList(TKivSubDataBand* Band, const TKivBandList& List)
+{
+    // A band whose records are printing now keeps its place in them: going through
+    // them again for the repeat would leave its dataset at the end.
+    const bool InProgress = std::find(FPrintDataList.begin(), FPrintDataList.end(), Band) != FPrintDataList.end();
+    if (!Band->NewPageRepeat() || InProgress) {
+        for (TKivBand* Member : List)
+            if (Member && Member != Band)
+                RepeatPrintBandList(Member);
+        return;
+    }
+    TKivLevel* const Level = Band->Updatelevel();
+    Band->DataStart();
+    if (Band->DataIsFinished()) {
+        ResetDataLevel(Level);
+        BringTotalsToLevel(Level);
+        return;
+    }
+    const TDataBands Data = DataBandsOf(List);
+    if (Data.Head) {
+        AddUpdateBand(Band);
+        RepeatPrintBandList(Data.Head);
+        RemoveUpdateBand(Band);
+        ReverseUpdateDataLevel(Level);
+    }
+    // Repeated records count no totals: each advance of the level is undone.
+    while (!Band->DataIsFinished()) {
+        AddUpdateBand(Band);
+        for (TKivBand* Member : List) {
+            if (Member == Band)
+                RepeatPrintBand(Band);
+            else if (Member && Member != Data.Head && Member != Data.Foot)
+                RepeatPrintBandList(Member);
+        }
+        RemoveUpdateBand(Band);
+        ReverseUpdateDataLevel(Level);
+        Band->DataSkip();
+    }
+    if (Data.Foot)
+        RepeatPrintBandList(Data.Foot);
 }
 
 void TKivPage::RepeatPrintBand(TKivBand* Band)

@@ -275,6 +275,40 @@ void TKivPage::RemoveGroup(TKivGroup* Group)
     std::erase(FGroups, Group);
 }
 
+void TKivPage::InsertDataSourceGuide(TKivDSGuide* Guide)
+{
+    InsertOnce(FDataSourceList, Guide);
+}
+
+void TKivPage::RemoveDataSourceGuide(TKivDSGuide* Guide)
+{
+    std::erase(FDataSourceList, Guide);
+}
+
+void TKivPage::SetFullDSLists(std::vector<TDataSource*> Sources, QStringList Names)
+{
+    FFullDSList = std::move(Sources);
+    FFullDSNames = std::move(Names);
+    for (TDataSource* Source : FFullDSList)
+        if (Source)
+            FreeNotification(Source);
+}
+
+TKivDSGuide* TKivPage::GetDataSourceGuide(const QString& FullDSName) const
+{
+    if (FullDSName.isEmpty())
+        return nullptr;
+    const std::size_t Count = std::min(FFullDSList.size(), std::size_t(FFullDSNames.size()));
+    for (std::size_t I = 0; I < Count; ++I) {
+        if (FFullDSNames[qsizetype(I)].compare(FullDSName, Qt::CaseInsensitive) != 0)
+            continue;
+        for (TKivDSGuide* Guide : FDataSourceList)
+            if (FFullDSList[I] && Guide->DataSource() == FFullDSList[I])
+                return Guide;
+    }
+    return nullptr;
+}
+
 void TKivPage::Notification(TComponent* AComponent, TOperation Operation)
 {
     TScrollBox::Notification(AComponent, Operation);
@@ -297,10 +331,34 @@ void TKivPage::Notification(TComponent* AComponent, TOperation Operation)
     EraseComponent(FDataHFBands, AComponent);
     EraseComponent(FOverLayBands, AComponent);
     EraseComponent(FGroups, AComponent);
-    EraseComponent(FMainList, AComponent);
-    EraseComponent(FOverLayList, AComponent);
-    for (TKivBandList& List : FPageList)
-        EraseComponent(List, AComponent);
+    EraseComponent(FDataSourceList, AComponent);
+    // The names stay at the indices of their sources.
+    for (TDataSource*& Source : FFullDSList)
+        if (static_cast<TComponent*>(Source) == AComponent)
+            Source = nullptr;
+    if (FInRun) {
+        // The run may be walking these lists: they keep their length, the band's
+        // place stays empty, and the run fails at the end of its step.
+        bool Listed = false;
+        const auto Empty = [&](auto& List) {
+            for (auto& Member : List)
+                if (static_cast<TComponent*>(Member) == AComponent) {
+                    Member = nullptr;
+                    Listed = true;
+                }
+        };
+        Empty(FMainList);
+        Empty(FOverLayList);
+        for (TKivBandList& List : FPageList)
+            Empty(List);
+        if (Listed && FDeletedInRun.isEmpty())
+            FDeletedInRun = AComponent->Name().isEmpty() ? QStringLiteral("(unnamed)") : AComponent->Name();
+    } else {
+        EraseComponent(FMainList, AComponent);
+        EraseComponent(FOverLayList, AComponent);
+        for (TKivBandList& List : FPageList)
+            EraseComponent(List, AComponent);
+    }
 }
 
 void TKivPage::Loaded()
@@ -522,6 +580,12 @@ const TKivBandList& TKivPage::BandListOf(const TKivBand& Band) const
         throw EListError(QStringLiteral("Band %1 has no band list").arg(Band.Name()));
     return FPageList[std::size_t(Pos)];
 }
+
+// --- TKivDataSourceGuide ---------------------------------------------------------------
+
+KIV_PROPERTIES(TKivDataSourceGuide, P) {}
+
+TKivDataSourceGuide::TKivDataSourceGuide(TComponent* AOwner) : TKivDSGuide(AOwner) {}
 
 // --- TKivGrouppage -------------------------------------------------------------------
 

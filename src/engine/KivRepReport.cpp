@@ -12,6 +12,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "printing/PSetup.h"
 #include "printing/ZelPSet.h"
+#include "resources/KivStrings.h"
 #include "util/KivUtil.h"
 
 #include <algorithm>
@@ -258,12 +259,12 @@ bool TKivReport::InitReport()
                 Page.PageSetup()->SetDestination(destScreen);
         }
         if (kiv::Printer().Printing())
-            throw Exception(QStringLiteral("The printer is busy, please wait."));
+            throw Exception(KivLoadStr(sKivPrinterBusy));
         if (Page.OutputType() == otNormal) {
             try {
                 FPrintTo = std::make_unique<TZelOutput>();
             } catch (const std::exception&) {
-                throw Exception(QStringLiteral("Could not run report, Error: 60655"));
+                throw Exception(KivLoadStr(sKivRunError));
             }
             FPrintTo->SetPixelsPerInchX(FPixelsPerInch);
             FPrintTo->SetPixelsPerInchY(FPixelsPerInch);

@@ -11,6 +11,7 @@
 #include "platform/forms/WindowFactories.h"
 #include "platform/rtl/Exceptions.h"
 #include "printing/PSetup.h"
+#include "resources/KivStrings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,11 +34,6 @@ std::int64_t MonotonicMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-const QString NoDataSourceMessage = QStringLiteral(
-    "The DataSource property on the TKivGroupPage component is not filled in.  You need to set this "
-    "property to let the report know what database to skip thru.  Right click the glasses button, "
-    "this selects the TKivGroupPage component.");
-
 } // namespace
 
 // --- The pass ------------------------------------------------------------------------
@@ -57,6 +53,7 @@ void TKivPage::PageEnd()
 bool TKivPage::InitReport()
 {
     FPrinting = false;
+    FInRun = true;
     if (FOutputType == otRichText) {
         const QString FileName = FRtfFile.trimmed().isEmpty() ? QStringLiteral("ZelRtf.rtf") : FRtfFile;
         FRtfWriter = std::make_unique<TKivRtfFile>(FileName);
@@ -66,6 +63,7 @@ bool TKivPage::InitReport()
         FContinuous = false;
     }
     FPrintDataList.clear();
+    FColumnBand = nullptr;
     for (TKivBand* Band : FBands) {
         Band->SetContinued(false);
         for (TKivBandControl* Label : Band->Labels())
@@ -83,6 +81,7 @@ bool TKivPage::InitReport()
 
     OrderBands();
     FPageSetup->SetUnits(unitInches);
+    CheckPrintableHeight();
     if (!FBandListsBuilt) {
         MakeList();
         FBandListsBuilt = true;
@@ -90,7 +89,7 @@ bool TKivPage::InitReport()
     FPFHeight = 0;
     if (FPageFoot)
         for (const TKivBand* Band : BandListOf(*FPageFoot))
-            if (Band->Visible())
+            if (Band && Band->Visible())
                 FPFHeight += Band->Height();
     Position(0, 0);
     // Nothing is on the first page yet: a band too tall for it must not break it off
@@ -108,9 +107,47 @@ bool TKivPage::InitReport()
     return !FNoDataQuit;
 }
 
+void TKivPage::CheckPrintableHeight() const
+{
+    if (FOutputType != otNormal || PageHeight() > 0)
+        return;
+    const auto Inches = [](double Value) { return QString::number(Value, 'g', 6) + QStringLiteral(" in"); };
+    throw Exception(KivFmtLoadStr(sKivNoPrintableHeight,
+                                  Inches(FPageSetup->Height()) + QStringLiteral(" high, the top margin ") +
+                                      Inches(FPageSetup->TopMargin()) + QStringLiteral(" and the bottom margin ") +
+                                      Inches(FPageSetup->BottomMargin())));
+}
+
+void TKivPage::CheckNoBandDeleted() const
+{
+    if (!FDeletedInRun.isEmpty())
+        throw EInvalidOperation(QStringLiteral("The band %1 was deleted while the report ran: "
+                                               "bands cannot be deleted during a run")
+                                    .arg(FDeletedInRun));
+}
+
+void TKivPage::StartGroupPages()
+{
+    if (FGroupInstance >= 0)
+        FGroupPageCounts.push_back(FGroupLastPage - FGroupPageFirst + 1);
+    ++FGroupInstance;
+    FGroupPageFirst = FGroupLastPage = FPageNumber;
+    FGroupStartPending = false;
+}
+
+int TKivPage::GroupPageCount() const
+{
+    const std::size_t Instance = std::size_t(std::max(FGroupInstance, 0));
+    return Instance < FLastGroupPageCounts.size() ? FLastGroupPageCounts[Instance] : 0;
+}
+
 void TKivPage::BeginDoc()
 {
     FPercentDone = 0;
+    FGroupPageFirst = FGroupLastPage = 1;
+    FGroupInstance = -1;
+    FGroupStartPending = false;
+    FLastGroupPageCounts = std::exchange(FGroupPageCounts, {});
     FPgNum = 1;
     FPageNumber = 1;
     FPagesPrinted = 0;
@@ -184,6 +221,7 @@ void TKivPage::StartReport()
     FLastPagePos = FYPos;
     PrintGroupHeads(0);
     ReverseUpdateDataLevel(DetailLevel());
+    CheckNoBandDeleted();
     FGroupPageState.Include(gpsPrintDetail);
     FFirstTime = true;
     FPrinting = true;
@@ -224,6 +262,7 @@ void TKivPage::Process()
                 DataSkip();
         }
         FPrinting = !(FDataIsFinished || FAbortPrinting);
+        CheckNoBandDeleted();
     } catch (...) {
         // The run ends: the report discards the pass and raises the error from Run.
         FPrinting = false;
@@ -243,15 +282,43 @@ void TKivPage::PrintGroupHeads(int GroupLevel)
             TKivBand* const Header = FGroups[std::size_t(I)]->Header();
             if (!Header)
                 continue;
-            // Only the outermost broken group may start a new page.
+            // The group's pages count from the page its header starts on.
+            if (FGroups[std::size_t(I)]->RestartPageNumbers())
+                FGroupStartPending = true;
+            if (FGroups[std::size_t(I)]->KeepWithFirstDetail())
+                CheckHeight(HeightToFirstDetail(I));
+            // Only the outermost broken group may start a new page. The held flags
+            // come back on every way out, or the definition would lose them.
             const bool Hold = I != GroupLevel && !FGroupPageBreaks;
-            if (Hold)
-                BandListSaveNewPage(Header, false);
+            if (!Hold) {
+                PrintBandList(Header);
+                continue;
+            }
+            BandListSaveNewPage(Header, false);
+            struct TRestoreNewPage {
+                TKivPage& Page;
+                TKivBand* Header;
+                ~TRestoreNewPage() { Page.BandListSaveNewPage(Header, true); }
+            } Restore{*this, Header};
             PrintBandList(Header);
-            if (Hold)
-                BandListSaveNewPage(Header, true);
         }
     });
+}
+
+int TKivPage::HeightToFirstDetail(int GroupLevel) const
+{
+    std::vector<const TKivBand*> Lists;
+    for (std::size_t I = std::size_t(GroupLevel); I < FGroups.size(); ++I)
+        if (const TKivBand* Header = FGroups[I]->Header())
+            Lists.push_back(Header);
+    if (FDetail)
+        Lists.push_back(FDetail);
+    int Height = 0;
+    for (const TKivBand* Band : Lists)
+        for (const TKivBand* Member : BandListOf(*Band))
+            if (Member && Member->Visible() && (Member->Kind() == bkMain || Member->Kind() == bkSub))
+                Height += Member->Height();
+    return Height;
 }
 
 void TKivPage::PrintGroupFeet(int GroupLevel)
@@ -269,6 +336,7 @@ void TKivPage::PrintGroupFeet(int GroupLevel)
 
 void TKivPage::EndReport()
 {
+    CheckNoBandDeleted();
     FGroupPageState.Exclude(gpsPrintDetail);
     if (FAbortPrinting)
         return;
@@ -282,12 +350,16 @@ void TKivPage::EndReport()
 
 void TKivPage::EndDoc()
 {
+    CheckNoBandDeleted();
+    if (FGroupInstance >= 0)
+        FGroupPageCounts.push_back(FGroupLastPage - FGroupPageFirst + 1);
     FPageCount = FPageNumber;
     FPercentDone = 100;
     if (FOutputType == otNormal && FPrintTo) {
-        // The window hears nothing more from this run once it has the finished file.
-        if (TPreviewWindow* Window = FPrintTo->ZelViewer())
-            Window->SetOnAbort(nullptr);
+        // A range that starts after the last page has nothing to deliver: the page the
+        // document began with would come out blank.
+        if (FPrintTo->Destination() != zdNoWhere && FPgNum < FPageSetup->RangeStart())
+            throw Exception(KivLoadStr(sKivNoPagesInRange));
         if (FPrintTo->Running()) {
             FPrintTo->EndPage();
             FPrintTo->EndDoc();
@@ -331,6 +403,8 @@ void TKivPage::UnInitReport()
     }
     if (FCloseDataSources)
         Step([this] { FDataSourceManager.CloseDataSources(); });
+    FInRun = false;
+    FDeletedInRun.clear();
     if (Error)
         std::rethrow_exception(Error);
 }
@@ -364,27 +438,18 @@ void TKivPage::PrintBandList(TKivBand* Band, bool PageFootBand)
     const TKivBandList& List = BandListOf(*Band);
     FPrintList.push_back(Band);
     if (Band->Kind() == bkSubData) {
-        // A sub-data band prints once per record of its own dataset. Its records are
-        // not iterated yet, so it counts as a band without records: its level is reset
-        // and neither its data header nor its data footer prints.
-        ResetDataLevel(Band->Updatelevel());
-        BringTotalsToLevel(Band->Updatelevel());
+        PrintSubDataList(static_cast<TKivSubDataBand*>(Band), List, PageFootBand);
     } else {
         const bool IsSub = Band->Kind() == bkSub;
         if (!IsSub)
             AddUpdateBand(Band);
         for (TKivBand* Member : List) {
-            if (Member != Band) {
-                PrintBandList(Member, PageFootBand);
+            if (!Member)
                 continue;
-            }
-            if (!PageFootBand) {
-                if (Band->NewPage() && !FFirstNewPage)
-                    NewPage();
-                else
-                    CheckBandHeight(Band);
-            }
-            PrintBand(Band, PageFootBand);
+            if (Member != Band)
+                PrintBandList(Member, PageFootBand);
+            else
+                PlaceBand(Band, PageFootBand);
         }
         if (!IsSub)
             BringTotalsToLevel(Band->Updatelevel());
@@ -392,6 +457,129 @@ void TKivPage::PrintBandList(TKivBand* Band, bool PageFootBand)
     // The band is the last entry unless an exception left others behind.
     if (auto It = std::find(FPrintList.rbegin(), FPrintList.rend(), Band); It != FPrintList.rend())
         FPrintList.erase(std::next(It).base());
+}
+
+TKivPage::TDataBands TKivPage::DataBandsOf(const TKivBandList& List)
+{
+    TDataBands Result;
+    for (TKivBand* Member : List) {
+        if (!Member)
+            continue;
+        if (Member->Kind() == bkDataHead)
+            Result.Head = Member;
+        else if (Member->Kind() == bkDataFoot)
+            Result.Foot = Member;
+    }
+    return Result;
+}
+
+void TKivPage::PlaceBand(TKivBand* Band, bool PageFootBand)
+{
+    if (Band->InColumns() && !PageFootBand && !FContinuous) {
+        PlaceColumnBand(Band);
+        return;
+    }
+    CloseColumns();
+    if (!PageFootBand) {
+        if (Band->NewPage() && !FFirstNewPage)
+            NewPage();
+        else
+            CheckBandHeight(Band);
+    }
+    PrintBand(Band, PageFootBand);
+}
+
+int TKivPage::ColumnWidth(const TKivBand& Band) const
+{
+    return PageWidth() / std::max(Band.Columns(), 1);
+}
+
+void TKivPage::CloseColumns()
+{
+    if (!FColumnBand)
+        return;
+    FColumnBand = nullptr;
+    FYPos = std::max(FYPos, FColumnBottom);
+}
+
+void TKivPage::PlaceColumnBand(TKivBand* Band)
+{
+    if (FColumnBand != Band) {
+        CloseColumns();
+        FColumnBand = Band;
+        FColumn = -1;
+        FColumnTop = FColumnBottom = FYPos;
+    }
+    // A band that does not print now takes no column.
+    if (Band->PHeight() <= 0) {
+        PrintBand(Band, false);
+        return;
+    }
+    const int Bottom = TopMarginPixels() + PageHeight();
+    const bool Across = Band->ColumnOrder() == coAcrossThenDown;
+    if (Across) {
+        // The next column of the row, or a new row below the lowest band of this one.
+        if (++FColumn >= Band->Columns()) {
+            FColumn = 0;
+            FColumnTop = FYPos = FColumnBottom;
+        }
+        FYPos = FColumnTop;
+        if (FColumn == 0)
+            CheckBandHeight(Band);
+    } else {
+        FColumn = std::max(FColumn, 0);
+        if (FYPos + Band->Height() + GetPageFootHeight() >= Bottom && FYPos > FColumnTop &&
+            FColumn + 1 < Band->Columns()) {
+            // The next column from the top of the columns.
+            ++FColumn;
+            FYPos = FColumnTop;
+        } else {
+            CheckBandHeight(Band);
+        }
+    }
+    // A new page (from the check above, or from the band's reserve space) starts the
+    // columns afresh at its top; NewPage has set them so.
+    FXPos = LeftMarginPixels() + FColumn * ColumnWidth(*Band);
+    PrintBand(Band, false);
+    FXPos = LeftMarginPixels();
+    FColumnBottom = std::max(FColumnBottom, FYPos);
+}
+
+void TKivPage::PrintSubDataList(TKivSubDataBand* Band, const TKivBandList& List, bool PageFootBand)
+{
+    TKivLevel* const Level = Band->Updatelevel();
+    const TDataBands Data = DataBandsOf(List);
+    Band->DataStart();
+    FPrintDataList.push_back(Band);
+    if (Band->DataIsFinished()) {
+        // No records: neither the data header nor the data footer prints.
+        ResetDataLevel(Level);
+        BringTotalsToLevel(Level);
+    } else {
+        if (Data.Head) {
+            // The data header sees the first record.
+            UpdateDataLevel(Level);
+            PrintBandList(Data.Head, PageFootBand);
+            ReverseUpdateDataLevel(Level);
+        }
+        do {
+            AddUpdateBand(Band);
+            for (TKivBand* Member : List) {
+                if (Member == Band)
+                    PlaceBand(Band, false);
+                else if (Member && Member != Data.Head && Member != Data.Foot)
+                    PrintBandList(Member, false);
+            }
+            BringTotalsToLevel(Level);
+            if (!FAbortPrinting)
+                Band->DataSkip();
+        } while (!Band->DataIsFinished() && !FAbortPrinting);
+        if (Data.Foot)
+            PrintBandList(Data.Foot, PageFootBand);
+    }
+    Band->DataFinish();
+    if (auto It = std::find(FPrintDataList.rbegin(), FPrintDataList.rend(), Band); It != FPrintDataList.rend())
+        FPrintDataList.erase(std::next(It).base());
 }
 
 void TKivPage::AddUpdateBand(TKivBand* Band)
@@ -433,7 +621,7 @@ void TKivPage::DataStart()
     // Whatever raises here ends the run.
     TDataSet* const Data = DataSet();
     if (FDataRange == drAllRecords && !Data && !FOnDataStart)
-        throw Exception(NoDataSourceMessage);
+        throw Exception(KivLoadStr(sKivNoPageDataSource));
     if (FOnDataStart)
         FOnDataStart(this);
     if (Data && !FOnDataStart) {

@@ -548,7 +548,7 @@ void TZelOutput::BeginDoc()
     if (FRunning)
         throw EInvalidOperation(QStringLiteral("A document is already running; EndDoc or Abort ends it"));
     FLoadPercent = 0;
-    FZelViewer = nullptr;
+    ReleaseViewer();
     switch (FDestination) {
     case zdPrinter:
         // SetData applies the settings and reads back what the printer took.
@@ -662,10 +662,20 @@ void TZelOutput::EndDoc()
     }
 }
 
+void TZelOutput::ReleaseViewer()
+{
+    // The window hears nothing more of the run: a window that outlives the run must
+    // not call into it.
+    if (TPreviewWindow* const Window = std::exchange(FZelViewer, nullptr))
+        Window->SetOnAbort(nullptr);
+}
+
 void TZelOutput::DeliverPreview()
 {
-    if (FZelViewer)
-        FZelViewer->FinishGenerating(std::move(FZelFile));
+    if (TPreviewWindow* const Window = FZelViewer) {
+        ReleaseViewer();
+        Window->FinishGenerating(std::move(FZelFile));
+    }
     else if (const TPreviewReceiver& Receiver = PreviewReceiver())
         Receiver(std::move(FZelFile));
     // Without a window or a receiver the output keeps the page file.
@@ -681,8 +691,10 @@ void TZelOutput::Discard()
         FZelCanvas.SetHandle(nullptr);
         FRunning = false;
         FZelFile.reset();
-        if (FZelViewer)
-            FZelViewer->FinishGenerating(nullptr);
+        if (TPreviewWindow* const Window = FZelViewer) {
+            ReleaseViewer();
+            Window->FinishGenerating(nullptr);
+        }
         return;
     }
     Abort();

@@ -279,6 +279,8 @@ public:
 private:
     TDeviceContext& PrinterDevice() const;
     void RequireRunning(const char* What) const;
+    /// Clears the abort handler of the preview window and forgets the window.
+    void ReleaseViewer();
     void DeliverPreview();
     template <typename F>
     void CatchInto(F&& Step);

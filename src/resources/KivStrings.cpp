@@ -33,6 +33,8 @@ constexpr TStringEntry StringTable[] = {
     {sKivConfirmDeleteReport, u"Are you sure you want to delete this report?"},
     {sKivFillInCaption, u"Fill in caption."},
     {sKivFillInVariable, u"Fill in variable."},
+    {sKivNoPagesInRange, u"no pages in the range"},
+    {sKivNoPrintableHeight, u"The margins leave no printable height: the page is %s"},
     {sKivCollate, u"Collate"},
     {sKivReportDestination, u"Report Destination"},
     {sKivRange, u"Range"},

@@ -23,6 +23,8 @@ enum TKivStringId : int {
     sKivConfirmDeleteReport = 56413,
     sKivFillInCaption = 56414,
     sKivFillInVariable = 56415,
+    sKivNoPagesInRange = 56416,
+    sKivNoPrintableHeight = 56417,
     // Destination dialog.
     sKivCollate = 56420,
     sKivReportDestination = 56421,

@@ -458,6 +458,7 @@ TKivValue TKivDateTimeVar::StartValue() const
 KIV_PROPERTIES(TKivPageVar, P)
 {
     P.Component("UpdateLevel", &TKivPageVar::UpdateLevel, &TKivPageVar::SetUpdateLevel);
+    P.Boolean("PerGroup", &TKivPageVar::PerGroup, &TKivPageVar::SetPerGroup, false);
 }
 
 TKivPageVar::TKivPageVar(TComponent* AOwner) : TKivPageVar(AOwner, vidPageVar) {}
@@ -466,7 +467,10 @@ TKivPageVar::TKivPageVar(TComponent* AOwner, TKivVarId Id) : TKivVar(AOwner, Id,
 
 void TKivPageVar::UpdateData()
 {
-    RunUpdate([this] { Cell().SetValue(Cell().AsInteger() + 1); });
+    RunUpdate([this] {
+        const TKivVarContainer* const Container = FPerGroup ? KivVarContainer(Parent()) : nullptr;
+        Cell().SetValue(Container ? Container->GroupPageNumber() : Cell().AsInteger() + 1);
+    });
 }
 
 // --- TKivRecordVar --------------------------------------------------------------------

@@ -93,6 +93,11 @@ public:
     virtual int PageCount() const { return 0; }
     /// The title of the report.
     virtual QString ReportTitle() const { return {}; }
+    /// The page number counted from the first page of the group whose page numbers
+    /// restart, and that group's page count from the previous pass (0 when unknown);
+    /// without such a group the page number and 0.
+    virtual int GroupPageNumber() const { return 0; }
+    virtual int GroupPageCount() const { return 0; }
 
     // The level protocol the page drives during a run.
 
@@ -409,12 +414,19 @@ class TKivPageVar : public TKivVar {
 public:
     explicit TKivPageVar(TComponent* AOwner = nullptr);
 
-    /// Adds 1 when an update is pending.
+    /// Adds 1 when an update is pending; with PerGroup takes the page's group page
+    /// number instead.
     void UpdateData() override;
+    /// Counts the pages of each group whose page numbers restart (off by default).
+    bool PerGroup() const { return FPerGroup; }
+    void SetPerGroup(bool Value) { FPerGroup = Value; }
 
 protected:
     TKivPageVar(TComponent* AOwner, TKivVarId Id);
     TKivLevelBand DefaultLevelBand() const override { return lbPageHeader; }
+
+private:
+    bool FPerGroup = false;
 };
 
 /// The number of the record: a counter on the detail band's level, 1 for the first

@@ -198,6 +198,70 @@ TEST_F(KivRun, ListHasEveryOrderAndNumberedPagesAsZelPdfAndPng)
     EXPECT_FALSE(QFile::exists(Out(QStringLiteral("list-%1.png").arg(Info.Pages + 1))));
 }
 
+TEST_F(KivRun, OrderLinesPrintUnderTheirOrderWithTotalsFromTheDatabase)
+{
+    const TProcessResult Result = KivRunCommand({Form("order-lines"), "-o", Out("lines.pdf"), "--locale", "en_US"});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err.toStdString();
+    const QString Text = PdfText(Out("lines.pdf"));
+    static const QRegularExpression OrderHeading(QStringLiteral("^Order +(\\d+) "), QRegularExpression::MultilineOption);
+    static const QRegularExpression LineRow(QStringLiteral("^ +(\\d+) +([a-z]+) +(\\d+) +\\d+\\.\\d\\d$"),
+                                            QRegularExpression::MultilineOption);
+    static const QRegularExpression LineHeading(QStringLiteral("Line +Product +Quantity +Price"));
+    static const QRegularExpression OrderTotal(QStringLiteral("Total quantity +(\\d+)\\n"));
+
+    // The text of each order: from its heading to the next one (or the report's end).
+    const auto Orders = Query("SELECT id FROM orders WHERE id <= 60 ORDER BY id");
+    ASSERT_EQ(Orders.size(), 60u);
+    std::vector<qsizetype> Starts;
+    for (auto It = OrderHeading.globalMatch(Text); It.hasNext();)
+        Starts.push_back(It.next().capturedStart());
+    ASSERT_EQ(Starts.size(), Orders.size());
+    int WithoutLines = 0;
+    for (std::size_t I = 0; I < Orders.size(); ++I) {
+        const QString Section = Text.mid(Starts[I], (I + 1 < Starts.size() ? Starts[I + 1] : Text.size()) - Starts[I]);
+        const QString Id = Orders[I][0];
+        ASSERT_EQ(OrderHeading.match(Section).captured(1), Id);
+        QStringList Printed;
+        for (auto It = LineRow.globalMatch(Section); It.hasNext();) {
+            const auto M = It.next();
+            Printed << M.captured(1) + ' ' + M.captured(2) + ' ' + M.captured(3);
+        }
+        QStringList Expected;
+        for (const QStringList& Line :
+             Query(("SELECT line_no, product, quantity FROM order_lines WHERE order_id = " + Id + " ORDER BY line_no")
+                       .toUtf8()
+                       .constData()))
+            Expected << Line.join(' ');
+        EXPECT_EQ(Printed, Expected) << "order " << Id.toStdString();
+        const auto Total = OrderTotal.match(Section);
+        if (Expected.isEmpty()) {
+            ++WithoutLines;
+            EXPECT_FALSE(Total.hasMatch()) << "order " << Id.toStdString();
+            EXPECT_FALSE(Section.contains(LineHeading)) << "order " << Id.toStdString();
+        } else {
+            const auto Sum = Query(("SELECT SUM(quantity) FROM order_lines WHERE order_id = " + Id).toUtf8().constData());
+            EXPECT_EQ(Total.captured(1), Sum.front()[0]) << "order " << Id.toStdString();
+        }
+    }
+    EXPECT_GT(WithoutLines, 0);
+    const auto Grand = Query("SELECT SUM(quantity) FROM order_lines WHERE order_id <= 60").front()[0];
+    EXPECT_TRUE(Text.contains(QRegularExpression(QStringLiteral("Grand total quantity +%1\\n").arg(Grand))));
+
+    // A page that goes on with the lines of an order starts with their heading again.
+    const QStringList Pages = Text.split(u'\f');
+    int Continued = 0;
+    for (qsizetype Page = 1; Page < Pages.size(); ++Page) {
+        const qsizetype FirstLine = Pages[Page].indexOf(LineRow);
+        const qsizetype FirstOrder = Pages[Page].indexOf(OrderHeading);
+        if (FirstLine < 0 || (FirstOrder >= 0 && FirstOrder < FirstLine))
+            continue;
+        ++Continued;
+        const qsizetype Heading = Pages[Page].indexOf(LineHeading);
+        EXPECT_TRUE(Heading >= 0 && Heading < FirstLine) << "page " << Page + 1;
+    }
+    EXPECT_GT(Continued, 0);
+}
+
 TEST_F(KivRun, InvoicesStartOnTheirOwnPagesWithWrappedNotesAndTotalsDue)
 {
     const TProcessResult Result = KivRunCommand({Form("invoice"), "-o", Out("invoice.pdf"), "--locale", "en_US"});
@@ -311,6 +375,15 @@ TEST_F(KivRun, BadInputFailsWithOneLineAndNoOutputFile)
         {{Variant("orders-list", "unknown-class", "TKivTextLabel", "TKivNoSuchLabel")}, 1, "TKivNoSuchLabel"},
         {{Path("elsewhere/forms/no-database.kfm")}, 1, "sample.sqlite"},
         {{Variant("orders-list", "bad-sql", "ORDER BY o.id", "ORDER BY o.no_such_column")}, 1, "no_such_column"},
+        // Not one blank page for a range that starts after the last page.
+        {{Variant("orders-list", "late-range", "      PageSetup.Size = psLetter\n",
+                  "      PageSetup.Size = psLetter\n      PageSetup.RangeStart = 5000\n")},
+         1,
+         "no pages in the range"},
+        {{Variant("orders-list", "no-height", "      PageSetup.Size = psLetter\n",
+                  "      PageSetup.Size = psLetter\n      PageSetup.TopMargin = 6\n      PageSetup.BottomMargin = 6\n")},
+         1,
+         "The margins leave no printable height"},
         // Not a finished report that shows "Unknown type" in every row.
         {{Variant("orders-list", "misspelt-field", "DataField = 'order_date'", "DataField = 'order_dat'")},
          1,

@@ -88,6 +88,8 @@ const char* const FormText = R"(object Form: TForm
         ReserveSpace.BandCount = 2
         ReserveSpace.Space = 7
         KeepTogether = True
+        Columns = 3
+        ColumnOrder = coDownThenAcross
         Shade = spMedium
         OnPrintWhen = DetailPrintWhen
       end
@@ -128,10 +130,17 @@ const char* const FormText = R"(object Form: TForm
       object LinesFoot: TKivDataFootBand
         Band = Lines
       end
+      object Guide: TKivDataSourceGuide
+        CreateVariables = False
+        UpdateLevel = DetailLevel
+        DataSource = Source
+      end
       object Group: TKivGroup
         Header = GroupHeader
         Footer = GroupFooter
         Variable = Customer
+        KeepWithFirstDetail = True
+        RestartPageNumbers = True
         Level = 1
       end
     end
@@ -212,6 +221,16 @@ TEST_F(EngineFormFile, ReadsEveryStoredValueIntoTheTree)
     EXPECT_EQ(Page->SubBands().size(), 1u);
     EXPECT_EQ(Page->OverLayBands().size(), 1u);
     EXPECT_EQ(Page->SubDataBands(), std::vector<TKivSubDataBand*>{Lines});
+    auto* Guide = Find<TKivDataSourceGuide>(Form, "Guide");
+    ASSERT_TRUE(Guide);
+    EXPECT_EQ(Page->DataSourceList(), std::vector<TKivDSGuide*>{Guide});
+    EXPECT_FALSE(Guide->CreateVariables());
+    EXPECT_EQ(Guide->UpdateLevel(), Find<TKivLevel>(Form, "DetailLevel"));
+    EXPECT_EQ(Guide->DataSource(), Find<TDataSource>(Form, "Source"));
+    EXPECT_TRUE(Group->KeepWithFirstDetail());
+    EXPECT_TRUE(Group->RestartPageNumbers());
+    EXPECT_EQ(Detail->Columns(), 3);
+    EXPECT_EQ(Detail->ColumnOrder(), coDownThenAcross);
     EXPECT_EQ(Page->DataHFBands().size(), 2u);
     EXPECT_EQ(Page->Groups(), std::vector<TKivGroup*>{Group});
     EXPECT_EQ(Page->Levels().size(), 1u);

@@ -53,10 +53,11 @@ using TTrace = std::vector<std::string>;
 /// The trace of a run that delivered no page file.
 const TTrace NothingDelivered = {"(no page file)"};
 
-/// The trace of one page: TextOut calls as "text@y", runs of fills as their union.
+/// The trace of one page: TextOut calls as "text@y" ("text@x,y" away from the left
+/// margin), runs of fills as their union.
 std::string TracePage(const QStringList& Calls)
 {
-    static const QRegularExpression Text(QString::fromLatin1(R"re(^TextOut\(-?\d+, (-?\d+), "(.*)"\)$)re"));
+    static const QRegularExpression Text(QString::fromLatin1(R"re(^TextOut\((-?\d+), (-?\d+), "(.*)"\)$)re"));
     static const QRegularExpression Fill(QString::fromLatin1(R"(^FillRect\(\[(-?\d+), (-?\d+), (-?\d+), (-?\d+)\])"));
     QStringList Entries;
     std::optional<TRect> Fills;
@@ -73,7 +74,9 @@ std::string TracePage(const QStringList& Calls)
                           : R;
         } else if (const auto T = Text.match(Call); T.hasMatch()) {
             FlushFills();
-            Entries << T.captured(2) + QLatin1Char('@') + T.captured(1);
+            // Texts at the left margin show their y only, others "x,y".
+            const QString At = T.captured(1) == QLatin1String("48") ? T.captured(2) : T.captured(1) + ',' + T.captured(2);
+            Entries << T.captured(3) + QLatin1Char('@') + At;
         }
     }
     FlushFills();
@@ -251,6 +254,52 @@ public:
         Overlay->SetFirst(First);
         Overlay->SetTopOffset(TopOffset);
         return Overlay;
+    }
+
+    /// A sub-data band on `On` over a dataset of its own with the columns K and V:
+    /// it prints the records whose K is `Key`'s value, its label showing V (the
+    /// variable `<Caption>V` at the band's level), and `<Caption>T` totals V at that
+    /// level. Rows are "K,V".
+    struct TSubData {
+        TKivSubDataBand* Band;
+        TMemDataSet* Data;
+        TKivDBVar* V;
+        TKivTotalvar* Total;
+    };
+    TSubData AddSubData(const QString& Caption, TKivBand* On, TKivVar* Key, const QStringList& Rows)
+    {
+        TSubData S{NewBand<TKivSubDataBand>(Caption, 20, false, On), new TMemDataSet(&Form), new TKivDBVar(&Form),
+                   new TKivTotalvar(&Form)};
+        S.Data->SetColumns({QStringLiteral("K:ftInteger"), QStringLiteral("V:ftInteger")});
+        S.Data->SetRows(Rows);
+        auto* LinkSource = new TDataSource(&Form);
+        LinkSource->SetDataSet(S.Data);
+        S.Band->SetDataSource(LinkSource);
+        S.V->SetName(Caption + QStringLiteral("V"));
+        S.V->SetParent(Page);
+        S.V->SetDataSource(LinkSource);
+        S.V->SetDataField(QStringLiteral("V"));
+        S.V->SetUpdateLevel(S.Band->Updatelevel());
+        S.Total->SetName(Caption + QStringLiteral("T"));
+        S.Total->SetVariable(S.V);
+        S.Total->SetParent(Page);
+        S.Total->SetUpdateLevel(S.Band->Updatelevel());
+        LabelOf(S.Band)->SetVariable(S.V);
+        S.Band->SetOnDataFilter([Data = S.Data, Key](TObject*, bool& Accept) {
+            Accept = Data->FieldByName(QStringLiteral("K"))->AsInteger() == Key->AsInteger();
+        });
+        return S;
+    }
+
+    /// A data header showing the first value of `S`'s records and a data footer with
+    /// their total; answers the header.
+    TKivDataHeadBand* AddDataHeadAndFoot(const TSubData& S, const QString& Head, const QString& Foot)
+    {
+        auto* DataHead = NewBand<TKivDataHeadBand>(Head, 20, true, S.Band);
+        LabelOf(DataHead)->SetVariable(S.V);
+        auto* DataFoot = NewBand<TKivDataFootBand>(Foot, 20, false, S.Band);
+        LabelOf(DataFoot)->SetTotal(S.Total, DataFoot->Updatelevel());
+        return DataHead;
     }
 
     /// Aborts the run from the detail's OnAfterPrint of record `N`, discarding the
@@ -489,6 +538,187 @@ const TScenario Scenarios[] = {
      // 124 of page 1; the next break is let through.
      {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 D=6@84 D=7@104 D=8@124 PF=8@148",
       "PH=2@24 D=9@44 D=10@64 D=11@84 D=12@104 PF=12@148"}},
+
+    {"GroupHeaderAloneAtTheBottomByDefault",
+     [](TTraceReport& R) {
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         R.SetRows({"1,A,x", "2,A,x", "3,B,x", "4,B,x"});
+     },
+     // B's header fits at 124, its first record does not.
+     {"PH=1@24 GH=A@44 D=1@64 D=2@84 GF=3@104 GH=B@124 PF=2@148",
+      "PH=2@24 D=3@44 D=4@64 GF=7@84 PF=4@148"}},
+    {"GroupHeaderKeptWithItsFirstDetail",
+     [](TTraceReport& R) {
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->SetKeepWithFirstDetail(true);
+         R.SetRows({"1,A,x", "2,A,x", "3,B,x", "4,B,x"});
+     },
+     // Header and first record need 40 px at 124: B starts page 2.
+     {"PH=1@24 GH=A@44 D=1@64 D=2@84 GF=3@104 PF=2@148",
+      "PH=2@24 GH=B@44 D=3@64 D=4@84 GF=7@104 PF=4@148"}},
+    {"NestedHeadersKeptWithTheFirstDetail",
+     [](TTraceReport& R) {
+         TKivGroup* Outer = R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         Outer->SetKeepWithFirstDetail(true);
+         TKivGroup* Inner = R.AddGroup(QStringLiteral("Inner"), R.VH, QStringLiteral("IH"), QStringLiteral("IF"));
+         delete Outer->Footer();
+         delete Inner->Footer();
+         R.SetRows({"1,A,x", "2,B,y"});
+     },
+     // At 104 the outer header and a record would fit (40 px), but both headers and
+     // the record need 60: B starts page 2.
+     {"PH=1@24 GH=A@44 IH=x@64 D=1@84 PF=1@148",
+      "PH=2@24 GH=B@44 IH=y@64 D=2@84 PF=2@148"}},
+    {"PageNumbersRestartPerGroup",
+     [](TTraceReport& R) {
+         R.Page->SetTwoPass(true);
+         TKivGroup* Group = R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         Group->Header()->SetNewPage(true);
+         Group->SetRestartPageNumbers(true);
+         // The page header shows the group's page number and count as one number (12:
+         // page 1 of 2) and a page variable that counts per group.
+         R.PageNo->SetOnGetData([&R](TKivVar* Var) {
+             Var->SetAsInteger(R.Page->GroupPageNumber() * 10 + R.Page->GroupPageCount());
+         });
+         auto* GroupPage = new TKivPageVar(&R.Form);
+         GroupPage->SetParent(R.Page);
+         GroupPage->SetUpdateLevel(R.PH->Updatelevel());
+         GroupPage->SetPerGroup(true);
+         (new TTestLabel(&R.Form, R.PH, QStringLiteral("G")))->SetVariable(GroupPage);
+         R.SetRows({"1,A,x", "2,A,x", "3,A,x", "4,A,x", "5,A,x", "6,A,x", "7,A,x", "8,B,x", "9,B,x"});
+     },
+     // A takes two pages, B one.
+     {"PH=12@24 G=1@24 GH=A@44 D=1@64 D=2@84 D=3@104 D=4@124 PF=4@148",
+      "PH=22@24 G=2@24 D=5@44 D=6@64 D=7@84 GF=28@104 PF=7@148",
+      "PH=11@24 G=1@24 GH=B@44 D=8@64 D=9@84 GF=17@104 PF=9@148"}},
+    // --- columns ---------------------------------------------------------------------------
+    {"DetailInTwoColumnsAcrossThenDown",
+     [](TTraceReport& R) {
+         R.D->SetColumns(2);
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         R.SetRows({"1,A,x", "2,A,x", "3,A,x", "4,B,x", "5,B,x", "6,B,x", "7,B,x", "8,B,x", "9,B,x"});
+     },
+     // Columns 144 px wide from x 48 and 192; a footer ends the row in progress, and a
+     // row that does not fit starts the next page.
+     {"PH=1@24 GH=A@44 D=1@64 D=2@192,64 D=3@84 GF=6@104 GH=B@124 PF=3@148",
+      "PH=2@24 D=4@44 D=5@192,44 D=6@64 D=7@192,64 D=8@84 D=9@192,84 GF=39@104 PF=9@148"}},
+    {"DetailInTwoColumnsDownThenAcross",
+     [](TTraceReport& R) {
+         R.D->SetColumns(2);
+         R.D->SetColumnOrder(coDownThenAcross);
+         R.SetRecords(12);
+     },
+     // Five records down the first column, five down the second, then a new page.
+     {"PH=1@24 D=1@44 D=2@64 D=3@84 D=4@104 D=5@124 D=6@192,44 D=7@192,64 D=8@192,84 D=9@192,104 D=10@192,124 PF=10@148",
+      "PH=2@24 D=11@44 D=12@64 PF=12@148"}},
+    {"HiddenRecordsTakeNoColumn",
+     [](TTraceReport& R) {
+         R.D->SetColumns(3);
+         R.D->SetOnPrintWhen([&R](TKivBand*, bool& Result) { Result = R.VN->AsInteger() != 2; });
+         R.SetRecords(5);
+     },
+     {"PH=1@24 D=1@44 D=3@144,44 D=4@240,44 D=5@64 PF=5@148"}},
+
+    // --- sub-data bands ----------------------------------------------------------------------
+    {"SubDataPrintsTheRecordsOfEachMaster",
+     [](TTraceReport& R) {
+         const auto Lines = R.AddSubData(QStringLiteral("L"), R.D, R.VN, {"1,5", "1,7", "3,1", "4,2"});
+         R.AddDataHeadAndFoot(Lines, QStringLiteral("LH"), QStringLiteral("LF"));
+         TTraceReport::LabelOf(R.AddReportFooter())->SetTotal(Lines.Total, R.Page->Foot()->Updatelevel());
+         R.SetRecords(3);
+     },
+     // Record 2 has no lines: no header, line or footer. The data header sees the first
+     // line, the data footer totals the lines of its record, the report footer all
+     // lines printed (record 4's line is never reached).
+     {"PH=1@24 D=1@44 LH=5@64 L=5@84 L=7@104 LF=12@124 PF=1@148",
+      "PH=2@24 D=2@44 D=3@64 LH=1@84 L=1@104 LF=1@124 PF=3@148",
+      "PH=3@24 RF=13@44 PF=3@148"},
+     {},
+     // A second run starts every master's lines afresh and prints the same.
+     [](TTraceReport& R) {
+         EXPECT_EQ(R.Run(), (TTrace{"PH=1@24 D=1@44 LH=5@64 L=5@84 L=7@104 LF=12@124 PF=1@148",
+                                    "PH=2@24 D=2@44 D=3@64 LH=1@84 L=1@104 LF=1@124 PF=3@148",
+                                    "PH=3@24 RF=13@44 PF=3@148"}));
+     }},
+    {"SubDataRecordsCrossAPageBreakUnderTheirRepeatedHeader",
+     [](TTraceReport& R) {
+         const auto Lines = R.AddSubData(QStringLiteral("L"), R.D, R.VN, {"1,1", "1,2", "1,3", "1,4", "1,5", "1,6"});
+         R.AddDataHeadAndFoot(Lines, QStringLiteral("LH"), QStringLiteral("LF"))->SetNewPageRepeat(true);
+         R.SetRecords(1);
+     },
+     // Line 4 starts page 2 below the repeated data header, which shows the line in
+     // progress; the footer of page 1 shows the master record, the total all six lines.
+     {"PH=1@24 D=1@44 LH=1@64 L=1@84 L=2@104 L=3@124 PF=1@148",
+      "PH=2@24 LH=4@44 L=4@64 L=5@84 L=6@104 LF=21@124 PF=1@148"}},
+    {"NestedSubDataBands",
+     [](TTraceReport& R) {
+         const auto Orders = R.AddSubData(QStringLiteral("O"), R.D, R.VN, {"1,10", "1,11", "2,20"});
+         const auto Lines = R.AddSubData(QStringLiteral("L"), Orders.Band, Orders.V, {"10,1", "10,2", "11,3", "20,4", "12,9"});
+         TTraceReport::LabelOf(R.AddReportFooter())->SetTotal(Lines.Total, R.Page->Foot()->Updatelevel());
+         R.SetRecords(2);
+     },
+     // The lines of each order under it, the orders under their master; the report
+     // footer totals the lines at the innermost level.
+     {"PH=1@24 D=1@44 O=10@64 L=1@84 L=2@104 O=11@124 PF=1@148",
+      "PH=2@24 L=3@44 D=2@64 O=20@84 L=4@104 RF=10@124 PF=2@148"}},
+    {"SubDataUnderARepeatedHeaderRepeatsItsRecords",
+     [](TTraceReport& R) {
+         TKivBand* Header = R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->Header();
+         Header->SetNewPageRepeat(true);
+         const auto Notes = R.AddSubData(QStringLiteral("X"), Header, R.VN, {"0,1", "0,2"});
+         Notes.Band->SetOnDataFilter(nullptr);
+         Notes.Band->SetNewPageRepeat(true);
+         TTraceReport::LabelOf(R.AddReportFooter())->SetTotal(Notes.Total, R.Page->Foot()->Updatelevel());
+         R.SetRecords(7);
+     },
+     // Every page repeats the header with all its records; the report footer counts
+     // them once.
+     {"PH=1@24 GH=A@44 X=1@64 X=2@84 D=1@104 D=2@124 PF=2@148",
+      "PH=2@24 GH=A@44 X=1@64 X=2@84 D=3@104 D=4@124 PF=4@148",
+      "PH=3@24 GH=A@44 X=1@64 X=2@84 D=5@104 D=6@124 PF=6@148",
+      "PH=4@24 GH=A@44 X=1@64 X=2@84 D=7@104 GF=28@124 PF=7@148",
+      "PH=5@24 RF=3@44 PF=7@148"}},
+    {"SubDataThatClosesItsDatasetOpensItAgainForTheNextMaster",
+     [](TTraceReport& R) {
+         R.AddSubData(QStringLiteral("L"), R.D, R.VN, {"1,5", "2,7"}).Band->SetCloseDataSet(true);
+         R.SetRecords(2);
+     },
+     {"PH=1@24 D=1@44 L=5@64 D=2@84 L=7@104 PF=2@148"}},
+    {"SubDataRecordsFromItsOwnHandlers",
+     [](TTraceReport& R) {
+         auto* Counted = R.NewBand<TKivSubDataBand>(QStringLiteral("C"), 20, false, R.D);
+         auto Left = std::make_shared<int>(0);
+         Counted->SetOnDataStart([Left](TObject*) { *Left = 2; });
+         Counted->SetOnDataSkip([Left](TObject* Sender) {
+             static_cast<TKivSubDataBand*>(Sender)->SetDataIsFinished(--*Left == 0);
+         });
+         R.SetRecords(2);
+     },
+     // Two records per master, started afresh for each.
+     {"PH=1@24 D=1@44 C@64 C@84 D=2@104 C@124 PF=2@148",
+      "PH=2@24 C@44 PF=2@148"}},
+    {"SubDataWithoutDataOrFilterAcceptancePrintsNothing",
+     [](TTraceReport& R) {
+         // No data source and no OnDataStart; and a filter that never accepts.
+         R.NewBand<TKivSubDataBand>(QStringLiteral("X"), 20, false, R.D);
+         const auto Lines = R.AddSubData(QStringLiteral("L"), R.D, R.VN, {"1,5", "2,7"});
+         R.AddDataHeadAndFoot(Lines, QStringLiteral("LH"), QStringLiteral("LF"));
+         Lines.Band->SetOnDataFilter([](TObject*, bool&) {});
+         R.SetRecords(2);
+     },
+     {"PH=1@24 D=1@44 D=2@64 PF=2@148"}},
+    {"SubDataSingleRecordPrintsWhereItsDatasetStands",
+     [](TTraceReport& R) {
+         const auto Lines = R.AddSubData(QStringLiteral("L"), R.D, R.VN, {"1,5", "2,7"});
+         Lines.Band->SetOnDataFilter(nullptr);
+         Lines.Band->SetDataRange(drSingleRecord);
+         Lines.Band->SetOnAfterDataSkip([&R](TKivSubDataBand* B) {
+             R.Events << QStringLiteral("line %1").arg(B->DataSet()->FieldByName(QStringLiteral("V"))->AsInteger());
+         });
+         R.SetRecords(2);
+     },
+     // Once per master, at the first record, which it never moves from.
+     {"PH=1@24 D=1@44 L=5@64 D=2@84 L=5@104 PF=2@148"},
+     {"before pass=1 count=0", "line 5", "line 5", "after pass=1"}},
 
     // --- groups ----------------------------------------------------------------------------
     {"GroupHeaderWithNewPage",
@@ -798,6 +1028,7 @@ const TScenario Scenarios[] = {
      [](TTraceReport& R) {
          ASSERT_TRUE(R.Preview);
          EXPECT_EQ(R.Preview->Started, 1);
+         EXPECT_FALSE(R.Preview->Close);
          ASSERT_TRUE(R.Preview->Finished);
          EXPECT_EQ(TraceFile(*R.Preview->Finished), (TTrace{"PH=1@24 D=1@44 D=2@64 D=3@84"}));
          EXPECT_TRUE(R.Page->OnUpdateStatus());
@@ -960,5 +1191,181 @@ TEST_P(RunTrace, PagesAsWorkedOut)
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RunTrace, ::testing::ValuesIn(Scenarios),
                          [](const ::testing::TestParamInfo<TScenario>& Info) { return std::string(Info.param.Name); });
+
+} // namespace
+
+namespace {
+
+// --- Recovery from errors inside a run ------------------------------------------------
+//
+// Each case builds a report whose handlers raise while `Fail` is set. The failed run
+// must leave the definition as it was (no band marked continued, every NewPage flag
+// kept), and the run after it must come out as a clean run of the same report.
+
+struct TRecoveryCase {
+    const char* Name;
+    std::function<void(TTraceReport& R, const bool& Fail)> Setup;
+    /// What the failed run's error says.
+    const char* Says;
+};
+
+/// Raises from a band event while `Fail` is set and `When` holds.
+TKivBandPrintEvent RaiseWhen(const bool& Fail, std::function<bool(TKivBand*)> When)
+{
+    return [&Fail, When = std::move(When)](TKivBand* Band) {
+        if (Fail && When(Band))
+            throw Exception(QStringLiteral("band failed"));
+    };
+}
+
+const TRecoveryCase RecoveryCases[] = {
+    {"RepeatedGroupHeaderThatRaisesOnItsRepeat",
+     [](TTraceReport& R, const bool& Fail) {
+         TKivBand* Header = R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->Header();
+         Header->SetNewPageRepeat(true);
+         Header->SetOnBeforePrint(RaiseWhen(Fail, [](TKivBand* Band) { return Band->Continued(); }));
+         R.AddReportFooter();
+         R.SetRows({"1,A,x", "2,A,x", "3,A,x", "4,A,x", "5,A,x", "6,A,x", "7,A,x", "8,B,x"});
+     },
+     "band failed"},
+    {"InnerGroupHeaderThatRaisesWhileItsNewPageIsHeld",
+     [](TTraceReport& R, const bool& Fail) {
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         TKivBand* Inner = R.AddGroup(QStringLiteral("Inner"), R.VH, QStringLiteral("IH"), QStringLiteral("IF"))->Header();
+         Inner->SetNewPage(true);
+         Inner->SetOnBeforePrint(RaiseWhen(Fail, [&R](TKivBand*) { return R.VN->AsInteger() == 2; }));
+         R.SetRows({"1,A,x", "2,B,x", "3,B,y"});
+     },
+     "band failed"},
+    {"PageHeaderThatRaisesDuringABreak",
+     [](TTraceReport& R, const bool& Fail) {
+         R.PH->SetOnBeforePrint(RaiseWhen(Fail, [&R](TKivBand*) { return R.Page->PageNumber() == 5; }));
+         R.AddReportFooter();
+         R.SetRecords(30);
+     },
+     "band failed"},
+    {"PageRangeAfterTheLastPage",
+     [](TTraceReport& R, const bool& Fail) {
+         // Three pages; a range from page 9 while failing.
+         R.Page->PageSetup()->SetRangeStart(Fail ? 9 : 0);
+         R.Report->SetOnBeforePrint([&R, &Fail](TKivReport*) { R.Page->PageSetup()->SetRangeStart(Fail ? 9 : 0); });
+         R.SetRecords(12);
+     },
+     "no pages in the range"},
+    {"MarginsThatLeaveNoPrintableHeight",
+     [](TTraceReport& R, const bool& Fail) {
+         R.Report->SetOnBeforePrint([&R, &Fail](TKivReport*) { R.Page->PageSetup()->SetTopMargin(Fail ? 1.8 : 0.25); });
+         R.SetRecords(7);
+     },
+     "The margins leave no printable height: the page is 2 in high, the top margin 1.8 in and the bottom margin "
+     "0.25 in"},
+};
+
+class RunRecovery : public ::testing::TestWithParam<TRecoveryCase> {};
+
+TEST_P(RunRecovery, FailedRunLeavesTheReportAsACleanRunFindsIt)
+{
+    const TRecoveryCase& Case = GetParam();
+    const bool Off = false;
+    TTraceReport Clean;
+    Case.Setup(Clean, Off);
+    const TTrace CleanPages = Clean.Run();
+    ASSERT_NE(CleanPages, NothingDelivered);
+
+    TTraceReport R;
+    bool Fail = true;
+    Case.Setup(R, Fail);
+    std::unique_ptr<TZelZelFile> Delivered;
+    TPreviewReceiver Previous = SetPreviewReceiver([&](std::unique_ptr<TZelZelFile> File) { Delivered = std::move(File); });
+    try {
+        R.Report->Run();
+        ADD_FAILURE() << "the run did not fail";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), QString::fromUtf8(Case.Says));
+    }
+    SetPreviewReceiver(std::move(Previous));
+    EXPECT_FALSE(Delivered) << "a failed run delivered a page file";
+    EXPECT_FALSE(R.Report->Printing());
+    ASSERT_EQ(R.Page->Bands().size(), Clean.Page->Bands().size());
+    for (std::size_t I = 0; I < R.Page->Bands().size(); ++I) {
+        const TKivBand* Band = R.Page->Bands()[I];
+        EXPECT_FALSE(Band->Continued()) << Band->BandName().toStdString();
+        EXPECT_EQ(Band->NewPage(), Clean.Page->Bands()[I]->NewPage()) << Band->BandName().toStdString();
+    }
+    Fail = false;
+    EXPECT_EQ(R.Run(), CleanPages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunRecovery, ::testing::ValuesIn(RecoveryCases),
+                         [](const ::testing::TestParamInfo<TRecoveryCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(RunPreview, TheWindowHearsNothingOfTheRunAfterItEnds)
+{
+    // A run that finishes, and one that fails after the window was shown.
+    for (const bool Failing : {false, true}) {
+        TTraceReport R;
+        std::unique_ptr<TFakePreview> Window;
+        SetPreviewWindowFactory([&Window] {
+            Window = std::make_unique<TFakePreview>();
+            return Window.get();
+        });
+        R.SetRecords(12);
+        if (Failing)
+            R.D->SetOnAfterPrint([&R](TKivBand*) {
+                if (R.VN->AsInteger() == 8)
+                    throw Exception(QStringLiteral("band failed"));
+            });
+        if (Failing)
+            EXPECT_THROW(R.Report->Run(), Exception);
+        else
+            R.Report->Run();
+        ASSERT_TRUE(Window);
+        EXPECT_EQ(Window->Started, 1);
+        EXPECT_EQ(bool(Window->Finished), !Failing);
+        EXPECT_FALSE(Window->Close) << (Failing ? "failed run" : "finished run");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunRecoveryDeletion, ABandDeletedDuringTheRunFailsItWithoutWalkingAChangedList)
+{
+    // The detail's event deletes the sub bands attached to the detail while the
+    // detail's list is being printed.
+    const auto Build = [](TTraceReport& R, bool WithSubBands) {
+        R.SetRecords(4);
+        if (!WithSubBands)
+            return std::vector<TKivSubBand*>{};
+        std::vector<TKivSubBand*> Subs{R.NewBand<TKivSubBand>(QStringLiteral("SB"), 10, false, R.D),
+                                       R.NewBand<TKivSubBand>(QStringLiteral("SC"), 10, false, R.D)};
+        Subs[0]->SetName(QStringLiteral("Below"));
+        return Subs;
+    };
+    TTraceReport Clean;
+    Build(Clean, false);
+    const TTrace CleanPages = Clean.Run();
+
+    TTraceReport R;
+    std::vector<TKivSubBand*> Subs = Build(R, true);
+    R.D->SetOnBeforePrint([&R, &Subs](TKivBand*) {
+        if (R.VN->AsInteger() != 2)
+            return;
+        for (TKivSubBand* Sub : Subs)
+            delete Sub;
+        Subs.clear();
+    });
+    try {
+        R.Report->Run();
+        ADD_FAILURE() << "the run did not fail";
+    } catch (const EInvalidOperation& E) {
+        EXPECT_EQ(E.Message(), QStringLiteral("The band Below was deleted while the report ran: bands cannot be "
+                                              "deleted during a run"));
+    }
+    EXPECT_FALSE(R.Report->Printing());
+    R.D->SetOnBeforePrint(nullptr);
+    EXPECT_EQ(R.Run(), CleanPages);
+}
 
 } // namespace

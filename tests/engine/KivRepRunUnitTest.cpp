@@ -459,7 +459,7 @@ TEST_F(RunUnit, ThePromptDecidesWhetherAndWhereARunGoesAndTheSetupIsRestored)
          }, 0},
         {"a handler that agrees and changes the setup", [this] {
              Report->SetOnPromptPrint([](TKivPage* P, bool& Result) {
-                 P->PageSetup()->SetRangeStart(5);
+                 P->PageSetup()->SetRangeStart(1);
                  Result = true;
              });
          }, 1},

@@ -5,6 +5,7 @@
 #include "platform/forms/Form.h"
 #include "platform/rtl/Exceptions.h"
 #include "printing/PSetup.h"
+#include "values/KivVar.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,45 @@ TEST(ReserveSpace, ReservesTheBandHeightTimesTheCountPlusTheSpace)
     Space.SetBand(&Reserved);
     Space.SetBandCount(2);
     EXPECT_EQ(Space.Reserve(), 65);
+}
+
+TEST_F(Structure, DataSourceGuideFallsBackToTheDetailLevelAndIsFoundByFullName)
+{
+    auto* Detail = NewBand<TKivBand>();
+    auto* DetailLevel = new TKivLevel(&Form);
+    Detail->SetUpdatelevel(DetailLevel);
+    Page->SetDetail(Detail);
+    auto* Other = new TKivLevel(&Form);
+    auto* Guide = new TKivDataSourceGuide(&Form);
+    TKivPage PlainPage(&Form);
+    EXPECT_THROW(Guide->SetParent(&PlainPage), EAbort);
+    Guide->SetParent(Page);
+    EXPECT_EQ(Page->DataSourceList(), std::vector<TKivDSGuide*>{Guide});
+    EXPECT_TRUE(Guide->CreateVariables());
+
+    Guide->SetUpdateLevel(Other);
+    EXPECT_EQ(Guide->UpdateLevel(), Other);
+    Guide->SetUpdateLevel(nullptr);
+    EXPECT_EQ(Guide->UpdateLevel(), DetailLevel);
+    Guide->SetUpdateLevel(Other);
+    delete Other;
+    EXPECT_EQ(Guide->UpdateLevel(), DetailLevel);
+    delete DetailLevel;
+    EXPECT_EQ(Guide->UpdateLevel(), nullptr);
+
+    auto* Orders = new TDataSource(&Form);
+    auto* Lines = new TDataSource(&Form);
+    Guide->SetDataSource(Lines);
+    Page->SetFullDSLists({Orders, Lines}, {QStringLiteral("Form.Orders"), QStringLiteral("Form.Lines")});
+    EXPECT_EQ(Page->GetDataSourceGuide(QStringLiteral("form.LINES")), Guide);
+    EXPECT_EQ(Page->GetDataSourceGuide(QStringLiteral("Form.Orders")), nullptr);
+    EXPECT_EQ(Page->GetDataSourceGuide(QString()), nullptr);
+    delete Lines;
+    EXPECT_EQ(Guide->DataSource(), nullptr);
+    EXPECT_EQ(Page->FullDSList(), (std::vector<TDataSource*>{Orders, nullptr}));
+    EXPECT_EQ(Page->GetDataSourceGuide(QStringLiteral("Form.Lines")), nullptr);
+    delete Guide;
+    EXPECT_TRUE(Page->DataSourceList().empty());
 }
 
 TEST(SubDataBand, NewPageRepeatSetInCodeIsKept)

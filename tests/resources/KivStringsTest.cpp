@@ -18,6 +18,6 @@ TEST(KivStrings, LooksUpByIdAndFormatsTheName)
 
 TEST(KivStrings, IdsOutsideTheTableGiveEmptyText)
 {
-    for (int Id : {0, 56399, 56416, 56434, 56494})
+    for (int Id : {0, 56399, 56418, 56434, 56494})
         EXPECT_TRUE(KivLoadStr(Id).isEmpty()) << Id;
 }
