@@ -8,7 +8,7 @@
 #include "platform/graphics/LoggingDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
 
-#include <QGuiApplication>
+#include "OffscreenApplication.h"
 
 #include <cstdlib>
 
@@ -51,21 +51,6 @@ void PlayEveryPage(TZelZelFile& File)
 }
 
 } // namespace
-
-// Qt's font database keeps the fontconfig patterns of every face name it was asked
-// for until the process ends; LeakSanitizer would report them at exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
-{
-    // Fonts need a GUI application; the offscreen platform needs no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication App(*Argc, *Argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
