@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds one fuzz target with clang and runs it for a given time.
 #
-#   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600
+#   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600 (zelfile, formfile, zelbitmap, picture)
 #
 # TARGET is zelfile, formfile or printersetup. Needs clang-14 and libclang-rt-14-dev.
 #
@@ -26,6 +26,8 @@ case $target in
     zelfile) seed_test=test_output ;;
     formfile) seed_test=test_platform_classes ;;
     printersetup) seed_test=test_printing ;;
+    zelbitmap) seed_test=test_drawing ;;
+    picture) seed_test=test_platform_graphics ;;
     *) echo "$0: unknown fuzz target '$target'" >&2; exit 2 ;;
 esac
 

@@ -1,10 +1,12 @@
 #include "output/ZelFile.h"
 
+#include "drawing/ZelBitmap.h"
 #include "drawing/ZelCtrl.h"
 #include "drawing/ZelSymbol.h"
 #include "output/ZelUtil.h"
 #include "platform/forms/Screen.h"
 #include "platform/graphics/DeviceContext.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
@@ -1147,6 +1149,23 @@ bool TZelZelFile::PlayRecord(quint16 RecType, TDeviceContext& DC)
     return ReadRecord(RecType, &DC);
 }
 
+namespace {
+
+// Loads the bitmap of a record; a damaged one names the record as well as its own fault.
+void LoadRecordBitmap(TZelBitmap& Bitmap, TMemoryStream& Bytes, qint64 RecordAt)
+{
+    Bytes.SetPosition(0);
+    try {
+        Bitmap.LoadFromStream(Bytes);
+    } catch (const EZelBitmapError& E) {
+        throw EReadError(QStringLiteral("The bitmap in the record at offset %1 of the record stream cannot be read: %2")
+                             .arg(RecordAt)
+                             .arg(E.Message()));
+    }
+}
+
+} // namespace
+
 // The one reader of every record body: it checks each field and, given a device, draws
 // the record on it. Without a device it only reads, for CheckRecord.
 bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
@@ -1290,12 +1309,45 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
             DC->RoundRect(P1.X, P1.Y, P2.X, P2.Y, Corner.X, Corner.Y);
         break;
     }
-    // Graphics, bitmaps, rich text and barcodes are read whole; they are drawn by
-    // their own subsystems.
-    case zrcDraw: ReadPoint(); ReadWord(); ReadStream(Blob); break;
-    case zrcStretchDraw: ReadRect(); ReadWord(); ReadStream(Blob); break;
-    case zrcDrawBitmap: ReadPoint(); ReadStream(Blob); break;
-    case zrcStretchDrawBitmap: ReadRect(); ReadStream(Blob); break;
+    // Pictures, rich text and barcodes are read whole. The kind a graphic record gives
+    // is not used: the bytes tell what they hold, and bytes no picture class reads are
+    // skipped. Rich text and barcodes are drawn by their own subsystems.
+    case zrcDraw:
+    case zrcStretchDraw: {
+        const bool AtPoint = Code == zrcDraw;
+        const TPoint P = AtPoint ? ReadPoint() : TPoint{};
+        const TRect R = AtPoint ? TRect{} : ReadScaledRect();
+        ReadWord();
+        ReadStream(Blob);
+        if (!DC)
+            break;
+        Blob.SetPosition(0);
+        const std::unique_ptr<TGraphic> Graphic = ZelGetGraphic(Blob);
+        if (!Graphic)
+            break;
+        ZelStretchDrawBitMap(
+            *DC, AtPoint ? TRect{P.X, P.Y, P.X + Scale.X(Graphic->Width()), P.Y + Scale.Y(Graphic->Height())} : R,
+            *Graphic);
+        break;
+    }
+    case zrcDrawBitmap:
+    case zrcStretchDrawBitmap: {
+        const bool AtPoint = Code == zrcDrawBitmap;
+        const TPoint P = AtPoint ? ReadPoint() : TPoint{};
+        const TRect R = AtPoint ? TRect{} : ReadScaledRect();
+        ReadStream(Blob);
+        if (!DC)
+            break;
+        // A bitmap drawn at its own size follows the zoom when it records no resolution.
+        TZelBitmap Bitmap;
+        Bitmap.SetPixelsPerInch(MulDiv(PixelsPerInchX(), 100, FVertScale));
+        LoadRecordBitmap(Bitmap, Blob, At);
+        if (AtPoint)
+            Bitmap.Draw(*DC, P.X, P.Y);
+        else
+            Bitmap.StretchDraw(*DC, R);
+        break;
+    }
     case zrcRtfDraw: {
         const qint32 Length = ReadLongInt();
         ReadRect();

@@ -1,10 +1,12 @@
 #include "output/ZelOut.h"
 
+#include "drawing/ZelBitmap.h"
 #include "drawing/ZelCtrl.h"
 #include "output/ZelFile.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/WindowFactories.h"
 #include "platform/graphics/DeviceContext.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/printer/Printer.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
@@ -18,6 +20,21 @@ int PrintOffsetY = 0;
 TZelPrintOffsetEvent OnPrintOffset;
 
 namespace {
+
+// The bitmap file of a stream, read from its start; on the canvas it is drawn at once.
+TZelBitmap LoadedBitmap(TStream& Bytes)
+{
+    TZelBitmap Bitmap;
+    Bytes.SetPosition(0);
+    Bitmap.LoadFromStream(Bytes);
+    return Bitmap;
+}
+
+// The kind a page file records with a picture; playback finds the kind from the bytes.
+TZelGraphicKind GraphicKind(const TGraphic& Graphic)
+{
+    return Graphic.ClassName() == QLatin1String("TBitmap") ? zgkBitmap : zgkOther;
+}
 
 // Makes a font object describe a logical font; its colour stays. A cell height is
 // taken as the character height, so that the point size the page file records stays
@@ -377,6 +394,46 @@ void TZelCanvas::DrawCheckBox(const TRect& Rect, TZelCheckStyle CheckStyle, TCol
 {
     Draw([&](TDeviceContext& DC) { ZelDrawCheckBox(DC, Rect, CheckStyle, Color, Thickness); },
          [&](TZelZelFile& File) { File.DrawCheckBox(Rect, CheckStyle, Color, Thickness); });
+}
+
+void TZelCanvas::DrawBitmap(int X, int Y, TStream& Bitmap)
+{
+    if (Bitmap.Size() == 0)
+        return;
+    Draw([&](TDeviceContext& DC) { LoadedBitmap(Bitmap).Draw(DC, X, Y); },
+         [&](TZelZelFile& File) { File.DrawBitmap(X, Y, Bitmap); });
+}
+
+void TZelCanvas::StretchDrawBitmap(const TRect& Rect, TStream& Bitmap)
+{
+    if (Bitmap.Size() == 0)
+        return;
+    Draw([&](TDeviceContext& DC) { LoadedBitmap(Bitmap).StretchDraw(DC, Rect); },
+         [&](TZelZelFile& File) { File.StretchDrawBitmap(Rect, Bitmap); });
+}
+
+void TZelCanvas::Draw(int X, int Y, const TGraphic& Graphic)
+{
+    if (Graphic.Empty())
+        return;
+    Draw([&](TDeviceContext& DC) { ZelDrawBitMap(DC, X, Y, Graphic); },
+         [&](TZelZelFile& File) {
+             TMemoryStream Bytes;
+             Graphic.SaveToStream(Bytes);
+             File.Draw(X, Y, GraphicKind(Graphic), Bytes);
+         });
+}
+
+void TZelCanvas::StretchDraw(const TRect& Rect, const TGraphic& Graphic)
+{
+    if (Graphic.Empty())
+        return;
+    Draw([&](TDeviceContext& DC) { ZelStretchDrawBitMap(DC, Rect, Graphic); },
+         [&](TZelZelFile& File) {
+             TMemoryStream Bytes;
+             Graphic.SaveToStream(Bytes);
+             File.StretchDraw(Rect, GraphicKind(Graphic), Bytes);
+         });
 }
 
 void TZelCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)

@@ -19,8 +19,10 @@
 namespace kiv {
 
 class TDeviceContext;
+class TGraphic;
 class TPreviewWindow;
 class TPrinter;
+class TStream;
 class TZelBarCode;
 class TZelOutput;
 class TZelZelFile;
@@ -144,6 +146,16 @@ public:
     /// EConvertError.
     void PrintSymbol(int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches, bool Vertical,
                      TZelSymbology Symbology, const QString& Text);
+    /// Draws the bitmap file that Bitmap holds at (X, Y) at its physical size, or
+    /// records it; an empty stream does nothing.
+    void DrawBitmap(int X, int Y, TStream& Bitmap);
+    /// The same stretched into Rect, whose right and bottom edges are inclusive.
+    void StretchDrawBitmap(const TRect& Rect, TStream& Bitmap);
+    /// Draws a picture of any kind at (X, Y) at its own size, or records it with its
+    /// file; an empty picture does nothing.
+    void Draw(int X, int Y, const TGraphic& Graphic);
+    /// The same stretched into Rect (right and bottom excluded).
+    void StretchDraw(const TRect& Rect, const TGraphic& Graphic);
 
 private:
     friend class TZelOutput;

@@ -1,6 +1,7 @@
 #include "output/ZelUtil.h"
 #include "platform/classes/Streams.h"
 #include "platform/forms/Application.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
 
@@ -265,6 +266,16 @@ void ZelDrawShapeType(TDeviceContext& DC, TZelDrawType DrawType, int X1, int Y1,
     case dtChord: DC.Chord(X1, Y1, X2, Y2, X3, Y3, X4, Y4); break;
     case dtPie: DC.Pie(X1, Y1, X2, Y2, X3, Y3, X4, Y4); break;
     }
+}
+
+void ZelDrawBitMap(TDeviceContext& DC, int X, int Y, const TGraphic& Graphic)
+{
+    ZelStretchDrawBitMap(DC, TRect{X, Y, X + Graphic.Width(), Y + Graphic.Height()}, Graphic);
+}
+
+void ZelStretchDrawBitMap(TDeviceContext& DC, const TRect& Rect, const TGraphic& Graphic)
+{
+    Graphic.Draw(DC, Rect);
 }
 
 void ZelPolyDrawType(TDeviceContext& DC, TZelPolyType PolyType, const TPoint* Points, int Count)

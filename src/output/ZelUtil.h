@@ -14,6 +14,7 @@
 
 namespace kiv {
 
+class TGraphic;
 class TStream;
 
 /// Shading patterns of ZelShadeRect, darkest first.
@@ -63,6 +64,10 @@ void ZelDrawShapeType(TDeviceContext& DC, TZelDrawType DrawType, int X1, int Y1,
 
 /// Polygon or Polyline over the points.
 void ZelPolyDrawType(TDeviceContext& DC, TZelPolyType PolyType, const TPoint* Points, int Count);
+/// Draws a picture at (X, Y) at its own size in device pixels.
+void ZelDrawBitMap(TDeviceContext& DC, int X, int Y, const TGraphic& Graphic);
+/// Draws a picture stretched into Rect (right and bottom excluded); nothing when empty.
+void ZelStretchDrawBitMap(TDeviceContext& DC, const TRect& Rect, const TGraphic& Graphic);
 
 /// Draws one line of justified text. A line with inner spaces that does not end its
 /// paragraph is stretched from X to the right edge of Rect; otherwise it is placed at X

@@ -404,3 +404,26 @@ TEST_F(PlayTest, AMalformedRecordRaisesAndLeavesTheStreamAndDeviceClean)
 
 } // namespace
 } // namespace kiv
+
+namespace kiv::testing {
+namespace {
+
+// Files of earlier versions hold graphic and bitmap records whose bytes (here a
+// metafile kind and 700 bytes of 'b') no picture class reads: they still play, and
+// draw nothing for those records.
+TEST(ZelFilePlay, PictureRecordsOfEarlierFilesPlayAndDrawNothing)
+{
+    TZelZelFile Recorded;
+    RecordEveryKind(Recorded);
+    TZelZelFile File;
+    LoadBytes(File, SaveBytes(Recorded));
+    for (int Page = 1; Page <= File.PageCount(); ++Page) {
+        SCOPED_TRACE(Page);
+        TLoggingDeviceContext DC;
+        EXPECT_NO_THROW(File.PlayPage(DC, Page));
+        EXPECT_TRUE(DC.Calls().filter(QStringLiteral("StretchDIBits")).isEmpty());
+    }
+}
+
+} // namespace
+} // namespace kiv::testing

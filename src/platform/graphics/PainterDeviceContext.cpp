@@ -421,6 +421,8 @@ void TPainterDeviceContext::BeginPaint(QPaintDevice* Device)
     FPainter->setRenderHint(QPainter::Antialiasing, !FPixelExact);
     FPainter->setRenderHint(QPainter::TextAntialiasing, !FPixelExact);
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Bitmaps keep their exact colours in PDF files, which would otherwise store them as JPEG.
+    FPainter->setRenderHint(QPainter::LosslessImageRendering, true);
     // Pattern and hatch brushes are anchored at the device origin.
     FPainter->setBrushOrigin(0, 0);
     FPainter->setTransform(QTransform::fromTranslate(FDeviceOrigin.X, FDeviceOrigin.Y));
