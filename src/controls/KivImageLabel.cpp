@@ -3,7 +3,6 @@
 #include "drawing/ZelBitmap.h"
 #include "output/ZelOut.h"
 #include "platform/classes/PropertyTable.h"
-#include "platform/forms/Application.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/graphics/Picture.h"
 #include "resources/KivStrings.h"
@@ -51,28 +50,18 @@ void TKivImageLabel::UpdateImage()
     FImageStream.SetPosition(0);
     if (FImageStream.Size() == 0)
         return;
-    try {
-        if (ZelIsBitmap(FImageStream)) {
-            auto Bitmap = std::make_unique<TZelBitmap>();
-            Bitmap->LoadFromStream(FImageStream);
-            FZelBitmap = std::move(Bitmap);
-        } else {
-            FData = ZelGetGraphic(FImageStream);
-            if (!FData)
-                throw EInvalidGraphic(QStringLiteral("The picture of %1 (%2 bytes) is not a bitmap, PNG, GIF, JPEG or SVG file")
-                                          .arg(GetNamePath())
-                                          .arg(FImageStream.Size()));
-        }
-    } catch (const Exception& E) {
-        // The label still prints its background and border; the reason reaches the user
-        // once, although the picture is looked for at each step of printing it.
-        const QByteArray Failed = FImageStream.Bytes();
-        FImageStream.Clear();
-        if (Failed != FLastFailure) {
-            FLastFailure = Failed;
-            Application().HandleException(E);
-        }
+    // A picture that cannot be read fails the label, and with it the run, with the
+    // reason, as every error of a run does.
+    if (ZelIsBitmap(FImageStream)) {
+        auto Bitmap = std::make_unique<TZelBitmap>();
+        Bitmap->LoadFromStream(FImageStream);
+        FZelBitmap = std::move(Bitmap);
+        return;
     }
+    FData = ZelGetGraphic(FImageStream);
+    if (!FData)
+        throw EInvalidGraphic(QStringLiteral("The picture of %1 (%2 bytes) is not a bitmap, PNG, GIF, JPEG or SVG file")
+                                  .arg(GetNamePath(), QString::number(FImageStream.Size())));
 }
 
 QSize TKivImageLabel::ImageSize() const

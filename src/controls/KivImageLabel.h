@@ -69,7 +69,6 @@ private:
     bool FKeepBorderAspect = false;
     TMemoryStream FImageStream; // the bytes of the picture to print
     std::unique_ptr<TZelBitmap> FZelBitmap;
-    QByteArray FLastFailure; // the bytes whose error was reported last
 };
 
 } // namespace kiv

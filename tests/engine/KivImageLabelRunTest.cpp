@@ -7,6 +7,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/SqliteQuery.h"
+#include "platform/rtl/Exceptions.h"
 #include "values/KivVar.h"
 
 #include <QDir>
@@ -52,58 +53,76 @@ QString MakePictures(const QTemporaryDir& Dir, const std::vector<QByteArray>& Ro
     return Path;
 }
 
+// A report whose detail rows show the picture in the blob column of Database.
+struct TPictureReport {
+    TRunReport R;
+
+    explicit TPictureReport(const QString& Database)
+    {
+        auto* Connection = new TSqliteConnection(&R.Form);
+        Connection->SetDatabase(Database);
+        auto* Query = new TSqliteQuery(&R.Form);
+        Query->SetConnection(Connection);
+        Query->SetSQL({"select picture from pictures order by id"});
+        auto* Source = new TDataSource(&R.Form);
+        Source->SetDataSet(Query);
+        R.Page->SetDataSource(Source);
+        TKivBand* Detail = R.NewBand(60, "D");
+        R.Page->SetDetail(Detail);
+        auto* Picture = new TKivDBVar(&R.Form);
+        Picture->SetParent(R.Page);
+        Picture->SetDataSource(Source);
+        Picture->SetDataField("picture");
+        Picture->SetUpdateLevel(Detail->Updatelevel());
+        auto* Label = new TKivImageLabel(&R.Form);
+        Label->SetName("Logo");
+        Label->SetParent(Detail);
+        Label->SetBounds(100, 10, 40, 40);
+        Label->SetVariable(Picture);
+        Label->SetStretch(true);
+    }
+};
+
 TEST(KivImageLabelRun, EachRowShowsThePictureOfItsBlobColumn)
 {
-    const std::vector<QByteArray> Rows = {test::QuarterPicture("PNG"), test::QuarterPicture("BMP"), WithGraphicFieldHeader(test::QuarterPicture("BMP")),
-                                          test::QuarterPicture("JPEG"), QByteArray("not a picture")};
+    const std::vector<QByteArray> Rows = {test::QuarterPicture("PNG"), test::QuarterPicture("BMP"),
+                                          WithGraphicFieldHeader(test::QuarterPicture("BMP")), test::QuarterPicture("JPEG")};
     QTemporaryDir Dir;
-    TRunReport R;
-    auto* Connection = new TSqliteConnection(&R.Form);
-    Connection->SetDatabase(MakePictures(Dir, Rows));
-    auto* Query = new TSqliteQuery(&R.Form);
-    Query->SetConnection(Connection);
-    Query->SetSQL({"select picture from pictures order by id"});
-    auto* Source = new TDataSource(&R.Form);
-    Source->SetDataSet(Query);
-    R.Page->SetDataSource(Source);
-    TKivBand* Detail = R.NewBand(60, "D");
-    R.Page->SetDetail(Detail);
-    auto* Picture = new TKivDBVar(&R.Form);
-    Picture->SetParent(R.Page);
-    Picture->SetDataSource(Source);
-    Picture->SetDataField("picture");
-    Picture->SetUpdateLevel(Detail->Updatelevel());
-    auto* Label = new TKivImageLabel(&R.Form);
-    Label->SetParent(Detail);
-    Label->SetBounds(100, 10, 40, 40);
-    Label->SetVariable(Picture);
-    Label->SetStretch(true);
-
-    R.RunTexts();
-    ASSERT_EQ(R.Capture.Files.size(), 1u);
-    const QImage Page = ZelPageToImage(*R.Capture.Files.back(), 1, 96);
+    TPictureReport Report(MakePictures(Dir, Rows));
+    Report.R.RunTexts();
+    ASSERT_EQ(Report.R.Capture.Files.size(), 1u);
+    const QImage Page = ZelPageToImage(*Report.R.Capture.Files.back(), 1, 96);
     // The band of row I starts at the top margin, 48, plus 60 per row; the label is
     // (100, 10) into it, and the page margin moves it 48 to the right.
     for (std::size_t I = 0; I < Rows.size(); ++I) {
         SCOPED_TRACE(I);
         const int Left = 148;
         const int Top = 48 + 60 * int(I) + 10;
-        const bool Shown = I + 1 < Rows.size();
         // JPEG is lossy: its colours are near, not equal.
         const auto Near = [](QRgb A, QRgb B) {
             return std::abs(qRed(A) - qRed(B)) + std::abs(qGreen(A) - qGreen(B)) + std::abs(qBlue(A) - qBlue(B)) < 60;
         };
-        const QRgb White = qRgb(255, 255, 255);
-        EXPECT_TRUE(Near(Page.pixel(Left + 10, Top + 10), Shown ? Red : White));
-        EXPECT_TRUE(Near(Page.pixel(Left + 30, Top + 10), Shown ? Green : White));
-        EXPECT_TRUE(Near(Page.pixel(Left + 10, Top + 30), Shown ? Blue : White));
-        EXPECT_TRUE(Near(Page.pixel(Left + 30, Top + 30), Shown ? Yellow : White));
-        EXPECT_EQ(Page.pixel(Left + 40, Top + 20) | 0xFF000000, White);
+        EXPECT_TRUE(Near(Page.pixel(Left + 10, Top + 10), Red));
+        EXPECT_TRUE(Near(Page.pixel(Left + 30, Top + 10), Green));
+        EXPECT_TRUE(Near(Page.pixel(Left + 10, Top + 30), Blue));
+        EXPECT_TRUE(Near(Page.pixel(Left + 30, Top + 30), Yellow));
+        EXPECT_EQ(Page.pixel(Left + 40, Top + 20) | 0xFF000000, qRgb(255, 255, 255));
     }
-    // The row that holds no picture prints none and says so.
-    ASSERT_EQ(R.Capture.Errors.size(), 1) << R.Capture.Errors.join('\n').toStdString();
-    EXPECT_TRUE(R.Capture.Errors.front().contains(QStringLiteral("is not a bitmap, PNG, GIF, JPEG or SVG file")))
-        << R.Capture.Errors.front().toStdString();
+}
+
+// A row whose column holds no picture fails the run, naming the label.
+TEST(KivImageLabelRun, ARowWithoutAPictureFailsTheRun)
+{
+    QTemporaryDir Dir;
+    TPictureReport Report(MakePictures(Dir, {test::QuarterPicture("PNG"), QByteArray("not a picture")}));
+    try {
+        Report.R.RunTexts();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("The picture of Logo (13 bytes) is not a bitmap, PNG, GIF, JPEG or SVG file")))
+            << E.Message().toStdString();
+    }
+    EXPECT_TRUE(Report.R.Capture.Files.empty());
 }
 
 } // namespace
