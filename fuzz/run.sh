@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds one fuzz target with clang and runs it for a given time.
 #
-#   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600
+#   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600 (zelfile, formfile, expression)
 #
 # The seed corpus is written by the library's tests: the script runs the test
 # executable that belongs to the target from KIV_TEST_BUILD (default: build), with
@@ -23,6 +23,7 @@ tests=${KIV_TEST_BUILD:-$root/build}
 case $target in
     zelfile) seed_test=test_output ;;
     formfile) seed_test=test_platform_classes ;;
+    expression) seed_test=test_values ;;
     *) echo "$0: unknown fuzz target '$target'" >&2; exit 2 ;;
 esac
 
