@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds one fuzz target with clang and runs it for a given time.
 #
-#   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600 (zelfile, formfile, zelbitmap, picture)
+#   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600
 #
-# TARGET is zelfile, formfile or printersetup. Needs clang-14 and libclang-rt-14-dev.
+# TARGET is zelfile, formfile, printersetup, zelbitmap, picture or expression. Needs
+# clang-14 and libclang-rt-14-dev.
 #
 # The seed corpus is written by the library's tests: the script runs the test
 # executable that belongs to the target from KIV_TEST_BUILD (default: build), with
@@ -28,6 +29,7 @@ case $target in
     printersetup) seed_test=test_printing ;;
     zelbitmap) seed_test=test_drawing ;;
     picture) seed_test=test_platform_graphics ;;
+    expression) seed_test=test_values ;;
     *) echo "$0: unknown fuzz target '$target'" >&2; exit 2 ;;
 esac
 

@@ -7,6 +7,8 @@
 // SQLite sorts every row before the first one comes).
 // The report: a page header and a page footer with the page number, a group on every
 // 50 rows with a footer total of the amounts, and a detail band with 6 variable labels.
+// A second benchmark gives the detail band two more columns, once as plain fields and
+// once as expressions, for the cost of expressions against fields.
 #include "controls/KivCtrl.h"
 #include "engine/KivRep.h"
 #include "library/KivLibrary.h"
@@ -102,10 +104,14 @@ void ResetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+/// Two columns the detail band adds to its six: none, two more fields, or two
+/// expressions (a discounted amount and a status text).
+enum TExtraColumns : std::uint8_t { ecNone, ecFields, ecExpressions };
+
 /// The list report of the benchmark, built in code over `DatabasePath`.
 class TListReport {
 public:
-    TListReport(const QString& DatabasePath, bool CountRecords)
+    TListReport(const QString& DatabasePath, bool CountRecords, TExtraColumns Extra = ecNone)
     {
         auto* Connection = new TSqliteConnection(&Form);
         Connection->SetDatabase(DatabasePath);
@@ -145,11 +151,7 @@ public:
         TKivDBVar* Group = nullptr;
         int Left = 0;
         for (const char* Column : Columns) {
-            auto* Var = new TKivDBVar(&Form);
-            Var->SetParent(Page);
-            Var->SetDataSource(Source);
-            Var->SetDataField(QString::fromLatin1(Column));
-            Var->SetUpdateLevel(DetailLevel);
+            TKivDBVar* const Var = NewField(Source, Column, DetailLevel);
             NewLabel(Detail, Var, Left);
             Left += 110;
             if (QLatin1String(Column) == QLatin1String("amount"))
@@ -157,6 +159,21 @@ public:
             if (QLatin1String(Column) == QLatin1String("grp"))
                 Group = Var;
         }
+
+        if (Extra == ecFields)
+            for (const char* Column : {"amount", "day"}) {
+                NewLabel(Detail, NewField(Source, Column, DetailLevel), Left);
+                Left += 110;
+            }
+        if (Extra == ecExpressions)
+            for (const char* Expression : {"round(amount * 0.9, 2)", "if(day < date(2026, 6, 1), 'overdue', 'open')"}) {
+                auto* Var = new TKivFormulaVar(&Form);
+                Var->SetParent(Page);
+                Var->SetExpression(QString::fromLatin1(Expression));
+                Var->SetUpdateLevel(DetailLevel);
+                NewLabel(Detail, Var, Left);
+                Left += 110;
+            }
 
         auto* Grouping = new TKivGroup(&Form);
         Grouping->SetParent(Page);
@@ -207,6 +224,16 @@ private:
         return Band;
     }
 
+    TKivDBVar* NewField(TDataSource* Source, const char* Column, TKivLevel* Level)
+    {
+        auto* Var = new TKivDBVar(&Form);
+        Var->SetParent(Page);
+        Var->SetDataSource(Source);
+        Var->SetDataField(QString::fromLatin1(Column));
+        Var->SetUpdateLevel(Level);
+        return Var;
+    }
+
     void NewLabel(TKivBand* Band, TKivVar* Var, int Left)
     {
         auto* Label = new TKivvarlabel(&Form);
@@ -251,6 +278,19 @@ BENCHMARK(BM_ListReportToPageFile)
     ->ArgNames({"rows", "counted"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Records per second of the list report with two more columns: 1 as fields, 2 as
+// expressions over the same fields.
+void BM_ListReportExtraColumns(benchmark::State& State)
+{
+    KivInitialize();
+    const int Rows = 100'000;
+    TListReport Report(Database(Rows), false, TExtraColumns(State.range(0)));
+    for (auto _ : State)
+        Report.Run();
+    State.counters["records/s"] = benchmark::Counter(Rows, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ListReportExtraColumns)->Arg(ecFields)->Arg(ecExpressions)->ArgName("extra")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PageFileToPdf(benchmark::State& State)
 {

@@ -15,7 +15,9 @@
 #include "platform/graphics/Pen.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
+#include "values/KivExpr.h"
 #include "values/KivVar.h"
+#include "values/KivVarExprContext.h"
 
 #include <cstdlib>
 
@@ -60,6 +62,7 @@ void PublishControl(TPropertyBuilder<T>& P, TWithFont Font)
 
 KIV_PROPERTIES(TKivLabel, P)
 {
+    P.String("PrintWhen", &TKivLabel::PrintWhen, &TKivLabel::SetPrintWhen);
     P.Event("LabelPrintWhen", &TKivLabel::LabelPrintWhen, &TKivLabel::SetLabelPrintWhen);
     P.Event("OnBeforePrint", &TKivLabel::OnBeforePrint, &TKivLabel::SetOnBeforePrint);
     P.Event("OnAfterPrint", &TKivLabel::OnAfterPrint, &TKivLabel::SetOnAfterPrint);
@@ -278,9 +281,46 @@ QString TKivLabel::GetDisplayText() const
     return Caption();
 }
 
+void TKivLabel::SetPrintWhen(const QString& Value)
+{
+    FPrintWhen = Value;
+    FPrintWhenExpression.reset();
+}
+
+void TKivLabel::StartPass()
+{
+    FPrintWhenExpression.reset();
+}
+
+bool TKivLabel::PrintWhenHolds()
+{
+    if (FPrintWhen.isEmpty() || !Page())
+        return true;
+    try {
+        if (!FPrintWhenExpression) {
+            if (!FPrintWhenContext)
+                FPrintWhenContext = std::make_unique<TKivVarExprContext>([this] { return Page(); }, nullptr);
+            auto Compiled = std::make_unique<TKivExpression>(FPrintWhen, *FPrintWhenContext);
+            if (Compiled->Type() != dtypeBoolean)
+                throw EKivExprError(1, QStringLiteral("expected a condition, not a value of type %1")
+                                           .arg(KivEnumInfo(Compiled->Type()).Name(Compiled->Type())));
+            FPrintWhenExpression = std::move(Compiled);
+        }
+        const TKivExprValue& Value = FPrintWhenExpression->Evaluate();
+        return !Value.Null && Value.Boolean;
+    } catch (const EKivExprError& Error) {
+        throw Exception(QStringLiteral("The PrintWhen condition of the label %1, column %2: %3")
+                            .arg(Name().isEmpty() ? ClassName() : Name())
+                            .arg(Error.Column())
+                            .arg(Error.What()));
+    }
+}
+
 bool TKivLabel::PrintOk()
 {
     if (!FIsVisible || EndPrint())
+        return false;
+    if (!PrintWhenHolds())
         return false;
     if (!FLabelPrintWhen)
         return true;

@@ -22,9 +22,11 @@ namespace kiv {
 class TBrush;
 class TPen;
 class TKivDBVar;
+class TKivExpression;
 class TKivLevel;
 class TKivTotalvar;
 class TKivVar;
+class TKivVarExprContext;
 class TZelCanvas;
 class TZelMemo;
 
@@ -118,6 +120,11 @@ public:
     bool RtfPrint() const { return FRtfPrint; }
     void SetRtfPrint(bool Value) { FRtfPrint = Value; }
 
+    /// A condition in the expression language (see docs/form-files.md, "Expressions")
+    /// over the page's variables, fields and parameters; empty means none. The label
+    /// prints only where it is True (null counts as False).
+    const QString& PrintWhen() const { return FPrintWhen; }
+    void SetPrintWhen(const QString& Value);
     const TKivLabelPrintWhenEvent& LabelPrintWhen() const { return FLabelPrintWhen; }
     void SetLabelPrintWhen(TKivLabelPrintWhenEvent Value) { FLabelPrintWhen = std::move(Value); }
     const TKivLabelPrintEvent& OnBeforePrint() const { return FOnBeforePrint; }
@@ -139,8 +146,13 @@ public:
     QString DataNow() { return GetDataNow(); }
     /// The text to show: the caption here.
     QString DisplayText() const { return GetDisplayText(); }
-    /// IsVisible, not yet ended, and LabelPrintWhen (when assigned) said so.
+    /// IsVisible, not yet ended, PrintWhen (when set, on a page) is True, and
+    /// LabelPrintWhen (when assigned) said so. PrintWhen is compiled at the first call
+    /// of a pass, when the page's data has started; a fault in it raises an Exception
+    /// naming the label and the column.
     bool PrintOk();
+    /// A pass begins: PrintWhen is compiled again at its first use.
+    void StartPass() override;
 
     /// EndPrint := not PrintOk.
     void StartPrint() override;
@@ -209,6 +221,12 @@ private:
     std::unique_ptr<TBrush> FBrush;
     std::unique_ptr<TBrush> FBrushSet; // working brush handed to the canvas
     std::unique_ptr<TPen> FPen;
+    /// True when the label's PrintWhen condition holds; compiles it first.
+    bool PrintWhenHolds();
+
+    QString FPrintWhen;
+    std::unique_ptr<TKivVarExprContext> FPrintWhenContext;
+    std::unique_ptr<TKivExpression> FPrintWhenExpression;
     TKivLabelPrintWhenEvent FLabelPrintWhen;
     TKivLabelPrintEvent FOnBeforePrint;
     TKivLabelPrintEvent FOnAfterPrint;

@@ -223,6 +223,7 @@ int TKivTVLabel::SpendMemo(TKivPage&, int Space)
 
 void TKivTVLabel::StartPass()
 {
+    TKivLabel::StartPass();
     FRepeatsStarted = false;
     if (auto* Var = dynamic_cast<TKivDBVar*>(FVariable); Var && FUseDisplayText)
         Var->KeepDisplayText();

@@ -54,6 +54,7 @@ bool TKivTotalvarLabel::UsesVariable(const TKivVar* Var) const
 
 void TKivTotalvarLabel::StartPass()
 {
+    TKivLabel::StartPass();
     // Without one the finished report would show the placeholder "Fill in variable.".
     if (!FTotalVariable)
         throw EInvalidOperation(QStringLiteral("The total label %1 has no TotalVariable: set it to the total variable it prints")

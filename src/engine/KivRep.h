@@ -635,7 +635,7 @@ public:
     int PgNum() const { return FPgNum; }
     void SetPgNum(int Value) { FPgNum = Value; }
     /// The number printed on the page; stops counting past the page range.
-    int PageNumber() const { return FPageNumber; }
+    int PageNumber() const override { return FPageNumber; }
     void SetPageNumber(int Value) { FPageNumber = Value; }
 
     // Member lists.
@@ -713,7 +713,7 @@ public:
     TDataSource* DataSource() const { return FDataLink->DataSource(); }
     void SetDataSource(TDataSource* Value);
     /// The data source's dataset when there is a data source, else the page's own.
-    TDataSet* DataSet() const;
+    TDataSet* DataSet() const override;
     void SetDataSet(TDataSet* Value);
     TDataLink& DataLink() const { return *FDataLink; }
 

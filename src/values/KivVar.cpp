@@ -30,6 +30,12 @@ bool IsTotalVar(const TKivVar* Var)
     return dynamic_cast<const TKivTotalvar*>(Var) != nullptr;
 }
 
+/// A formula variable reads database variables, so it starts after them.
+bool IsFormulaVar(const TKivVar* Var)
+{
+    return dynamic_cast<const TKivFormulaVar*>(Var) != nullptr;
+}
+
 /// Moves `Member` (a variable or a level) to `Parent`, which must be a page or
 /// nullptr, and keeps the typed lists of the old and the new page in step.
 template <class M>
@@ -148,12 +154,16 @@ void TKivVarContainer::InitializeVars(TVarPhase Phase, bool SetRunning)
     };
     const std::vector<TKivVar*> Vars = FVarList;
     for (TKivVar* Var : Vars)
-        if (IsDataVar(Var) == (Phase == vpData) && !IsTotalVar(Var))
+        if (IsDataVar(Var) == (Phase == vpData) && !IsTotalVar(Var) && !IsFormulaVar(Var))
             Start(Var);
-    if (Phase == vpData)
+    if (Phase == vpData) {
+        for (TKivVar* Var : Vars)
+            if (IsFormulaVar(Var))
+                Start(Var);
         for (TKivVar* Var : Vars)
             if (IsTotalVar(Var))
                 Start(Var);
+    }
 }
 
 void TKivVarContainer::StopVars()

@@ -19,6 +19,9 @@ namespace kiv {
 
 class TDataSource;
 class TField;
+class EKivExprError;
+class TKivExpression;
+class TKivVarExprContext;
 class TKivLevel;
 class TKivTotalvar;
 class TKivVar;
@@ -38,7 +41,8 @@ KIV_ENUM(TKivVarId, std::uint8_t,
     vidPageCountVar,
     vidTitleVar,
     vidRecordVar,
-    vidParamVar);
+    vidParamVar,
+    vidFormulaVar);
 
 /// The handler of an expression variable: sets the variable's value through its
 /// As... setters.
@@ -98,6 +102,11 @@ public:
     /// without such a group the page number and 0.
     virtual int GroupPageNumber() const { return 0; }
     virtual int GroupPageCount() const { return 0; }
+    /// The number of the page being printed; 0 off a run.
+    virtual int PageNumber() const { return 0; }
+    /// The dataset the page runs over, whose fields expressions can name; may be
+    /// nullptr.
+    virtual TDataSet* DataSet() const { return nullptr; }
 
     // The level protocol the page drives during a run.
 
@@ -105,8 +114,8 @@ public:
     void NumberLevels();
     /// Sets the variables running (when `SetRunning`) and initialises them. The first
     /// phase takes every variable that is neither a database nor a total variable; the
-    /// second, after the page's data has started, the database variables and then the
-    /// totals, so that a total sees the type of the variable it totals.
+    /// second, after the page's data has started, the database variables, the formula
+    /// variables and then the totals, so that each sees the types of what it reads.
     enum TVarPhase : std::uint8_t { vpPlain, vpData };
     void InitializeVars(TVarPhase Phase, bool SetRunning);
     /// Sets every variable not running, which initialises it again (plain variables,
@@ -380,6 +389,43 @@ public:
 
 private:
     TGetDataEvent FOnGetData;
+};
+
+/// A variable whose value an expression computes (see docs/form-files.md,
+/// "Expressions"): it reads the page's other variables, the fields of the page's
+/// dataset and the run's parameters by name. Its type is the expression's.
+class TKivFormulaVar : public TKivVar {
+    KIV_PERSISTENT(TKivFormulaVar, TKivVar)
+public:
+    explicit TKivFormulaVar(TComponent* AOwner = nullptr);
+    ~TKivFormulaVar() override;
+
+    const QString& Expression() const { return FExpression; }
+    void SetExpression(const QString& Value) { FExpression = Value; }
+
+    /// The expression names pagecount (known before it is compiled, from its text).
+    bool NeedsPageCount() const override;
+    /// The type of the expression, compiling it first when it has not been since the
+    /// run started (a formula that reads this one needs the type before this one's
+    /// turn to initialise comes).
+    TKivDataTypes PrepareType();
+    /// While running, compiles the expression against the page (raising an Exception
+    /// that names the variable, the column and what was expected there) and makes
+    /// cells of its type; off a run, drops the compiled form.
+    void Initialize() override;
+    /// Evaluates the expression into the current cell. Raises "Circular variable
+    /// reference for variable: X" when called again from inside its own update; a
+    /// run-time fault of the expression raises naming the variable and the column.
+    void UpdateData() override;
+
+private:
+    void Compile();
+    [[noreturn]] void ExpressionError(const EKivExprError& Error) const;
+
+    QString FExpression;
+    std::unique_ptr<TKivVarExprContext> FContext;
+    std::unique_ptr<TKivExpression> FCompiled;
+    bool FCompiling = false;
 };
 
 /// A variable whose value is fixed when a pass starts: Initialize gives both cells

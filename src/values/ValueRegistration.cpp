@@ -8,7 +8,7 @@ namespace kiv {
 void RegisterValueComponents()
 {
     RegisterClasses<TKivLevel, TKivDBVar, TKivExprVar, TKivDateTimeVar, TKivPageVar, TKivTotalvar, TKivRecordVar,
-                    TKivPageCountVar, TKivTitleVar, TKivParamVar>();
+                    TKivPageCountVar, TKivTitleVar, TKivParamVar, TKivFormulaVar>();
 }
 
 } // namespace kiv

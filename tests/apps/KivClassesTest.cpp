@@ -55,7 +55,7 @@ TEST(KivClasses, TheFormFileDocsHoldTheProgramsReferenceAndTheExampleForm)
     const QString Docs = ReadFile(QStringLiteral(KIV_DOCS_DIR "/form-files.md"));
     const TProcessResult Markdown = RunKiv({"classes", "--markdown"});
     ASSERT_EQ(Markdown.ExitCode, 0) << Markdown.Err.toStdString();
-    // When this fails, paste the output of `kiv classes --markdown` between the markers.
+    // When this fails after a change of classes, run scripts/update-form-reference.sh.
     EXPECT_EQ(FirstDifference(Section(Docs, "<!-- kiv classes --markdown: begin -->", "<!-- kiv classes --markdown: end -->"),
                               Markdown.Out),
               "");

@@ -663,6 +663,54 @@ TEST_F(KivRun, ExampleOfTheFormFileDocsPrintsTheSystemValues)
     EXPECT_TRUE(Text.contains(QRegularExpression(QStringLiteral("\\nCustomers +%1\\n").arg(Customers.size()))));
 }
 
+TEST_F(KivRun, ExpressionColumnsComputeDiscountsAndOverdueTexts)
+{
+    const TProcessResult Run = KivRunCommand({Form("open-orders"), "-o", Out("open.pdf"), "--locale", "en_US", "-p",
+                                              "asof:date=2027-01-15"});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
+    const QString Text = PdfText(Out("open.pdf"));
+    const TPdfInfo Info = PdfInfo(Out("open.pdf"));
+    ExpectPageNumbers(Text, Info.Pages, true);
+    EXPECT_EQ(Text.count("as of 2027-01-15"), Info.Pages);
+    // The same figures from SQL: 5 % off from 20 pieces (the column is empty where
+    // there is none: its label prints when Discount > 0), due 30 days after the order.
+    const auto Orders = Query(
+        "SELECT id, printf('%.2f', amount), printf('%.2f', d), printf('%.2f', amount - d), "
+        "CASE WHEN julianday(order_date) + 30 < julianday('2027-01-15') "
+        "THEN 'overdue ' || CAST(julianday('2027-01-15') - julianday(order_date) - 30 AS INTEGER) || ' days' "
+        "ELSE 'due ' || date(order_date, '+30 days') END "
+        "FROM (SELECT *, CASE WHEN quantity >= 20 THEN round(amount * 0.05 + 1e-9, 2) ELSE 0 END AS d FROM orders "
+        "WHERE NOT paid AND order_date >= '2026-11-01') ORDER BY id");
+    ASSERT_GT(Orders.size(), 100u);
+    qsizetype At = 0;
+    for (const QStringList& Order : Orders) {
+        const QString Discount =
+            Order[2] == "0.00" ? QString() : QRegularExpression::escape(Grouped(Order[2])) + QStringLiteral(" +");
+        const QRegularExpression Line(QStringLiteral("\\n *%1 +\\S+ .* %2 +%3%4 +%5\\n")
+                                          .arg(Order[0], QRegularExpression::escape(Grouped(Order[1])), Discount,
+                                               QRegularExpression::escape(Grouped(Order[3])), Order[4]));
+        const qsizetype Found = Text.indexOf(Line, At);
+        EXPECT_GE(Found, At) << Order.join(' ').toStdString();
+        At = std::max(At, Found);
+    }
+
+    // A fault in an expression fails the run, naming the variable and the column.
+    const TProcessResult Bad =
+        KivRunCommand({Variant("open-orders", "bad-expression", "round(Amount * 0.05, 2)", "round(Amount * , 2)"), "-o",
+                       Out("bad.pdf"), "-p", "asof=2027-01-15"});
+    EXPECT_EQ(Bad.ExitCode, 1);
+    EXPECT_TRUE(Bad.Err.contains("The expression of the variable Discount, column 35: expected a value, not \",\""))
+        << Bad.Err.toStdString();
+    const TProcessResult NoCondition =
+        KivRunCommand({Variant("open-orders", "bad-condition", "PrintWhen = 'Discount > 0'", "PrintWhen = 'Discount'"),
+                       "-o", Out("bad.pdf"), "-p", "asof=2027-01-15"});
+    EXPECT_EQ(NoCondition.ExitCode, 1);
+    EXPECT_TRUE(NoCondition.Err.contains("The PrintWhen condition of the label DiscountLabel, column 1: expected a "
+                                         "condition, not a value of type dtypeCurrency"))
+        << NoCondition.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(Out("bad.pdf")));
+}
+
 TEST_F(KivRun, ProgressIsShownWhileAReportGeneratesOnATerminal)
 {
     const TProcessResult Terminal = RunKivOnTerminal({"run", Form("orders-list"), "-o", Out("t.zel")});

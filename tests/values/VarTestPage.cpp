@@ -18,6 +18,11 @@ KIV_PROPERTIES(TVarTestPage, P)
 
 TVarTestPage::TVarTestPage(TComponent* AOwner) : TWinControl(AOwner) {}
 
+TDataSet* TVarTestPage::DataSet() const
+{
+    return Source ? Source->DataSet() : nullptr;
+}
+
 TKivLevel* TVarTestPage::BandLevel(TKivLevelBand Band) const
 {
     switch (Band) {

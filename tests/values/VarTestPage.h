@@ -27,6 +27,8 @@ public:
     void VarChanged() override { ++VarChanges; }
     int PageCount() const override { return Pages; }
     QString ReportTitle() const override { return Title; }
+    /// The dataset of Source.
+    TDataSet* DataSet() const override;
 
     /// The data sources asked for, in order, and those whose dataset this page opened.
     std::vector<TDataSource*> Activated;
@@ -34,6 +36,8 @@ public:
     int VarChanges = 0;
     int Pages = 0;
     QString Title;
+    /// The page's data source, whose fields expressions read.
+    TDataSource* Source = nullptr;
 
 private:
     TKivLevel* FReportHeaderLevel = nullptr;
