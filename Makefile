@@ -7,7 +7,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config \
-	qt6-base-dev libqt6sql6-sqlite libgl-dev \
+	qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql postgresql libgl-dev \
 	libcups2-dev libsqlite3-dev sqlite3 \
 	fonts-liberation2 fonts-dejavu-core \
 	libgtest-dev libgmock-dev libbenchmark-dev \

@@ -23,6 +23,7 @@ tests=${KIV_TEST_BUILD:-$root/build}
 case $target in
     zelfile) seed_test=test_output ;;
     formfile) seed_test=test_platform_classes ;;
+    csvfile | jsonfile) seed_test=test_platform_db ;;
     *) echo "$0: unknown fuzz target '$target'" >&2; exit 2 ;;
 esac
 
