@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config \
-	qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libgl-dev \
+	qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-psql postgresql libgl-dev \
 	libcups2-dev libsqlite3-dev sqlite3 \
 	fonts-liberation2 fonts-dejavu-core \
 	libgtest-dev libgmock-dev libbenchmark-dev \

@@ -1,8 +1,8 @@
 #include "FormParameters.h"
 #include "CommandLine.h"
 
+#include "platform/db/ParamQuery.h"
 #include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
 #include "platform/forms/Form.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
@@ -165,7 +165,7 @@ TFormParameters::TFormParameters(TForm& Form)
     : FConnections(ComponentsOf<TSqliteConnection>(Form)), FVars(ComponentsOf<TKivParamVar>(Form))
 {
     // A query with a master takes its parameters from the master's fields.
-    for (TSqliteQuery* Query : ComponentsOf<TSqliteQuery>(Form))
+    for (TParamQuery* Query : ComponentsOf<TParamQuery>(Form))
         if (!Query->DataSource())
             FQueries.push_back(Query);
 }
@@ -204,7 +204,7 @@ void TFormParameters::Collect()
             FNames << Name;
         return FTakers[Key];
     };
-    for (TSqliteQuery* Query : FQueries)
+    for (TParamQuery* Query : FQueries)
         for (const QString& Name : Query->ParamNames())
             Entry(Name).Queries.push_back(Query);
     for (TKivParamVar* Var : FVars)
@@ -218,7 +218,7 @@ QStringList TFormParameters::Describe()
     for (const QString& Name : FNames) {
         const TTakers& Takers = FTakers.at(Name.toLower());
         QStringList Uses;
-        for (const TSqliteQuery* Query : Takers.Queries)
+        for (const TParamQuery* Query : Takers.Queries)
             Uses << QStringLiteral("query %1").arg(Query->Name());
         for (const TKivParamVar* Var : Takers.Vars)
             Uses << QStringLiteral("variable %1").arg(Var->Name());
@@ -242,7 +242,7 @@ void TFormParameters::Bind(const std::vector<TParameterValue>& Values)
             throw TUsageError{QStringLiteral("parameter '%1' is given twice").arg(Parameter.Name)};
         Given << Parameter.Name;
         // Always bound by the query, never written into its SQL.
-        for (TSqliteQuery* Query : Found->second.Queries)
+        for (TParamQuery* Query : Found->second.Queries)
             Query->SetParamValue(Parameter.Name, Parameter.Bound);
         for (TKivParamVar* Var : Found->second.Vars)
             Var->Bind(Parameter.Type, Parameter.Value);

@@ -17,7 +17,7 @@ namespace kiv {
 class TForm;
 class TKivParamVar;
 class TSqliteConnection;
-class TSqliteQuery;
+class TParamQuery;
 } // namespace kiv
 
 namespace kiv::cli {
@@ -53,14 +53,14 @@ public:
 
 private:
     struct TTakers {
-        std::vector<TSqliteQuery*> Queries;
+        std::vector<TParamQuery*> Queries;
         std::vector<TKivParamVar*> Vars;
     };
     /// The parameters by name (case-insensitive keys), read from the queries once.
     void Collect();
 
     std::vector<TSqliteConnection*> FConnections;
-    std::vector<TSqliteQuery*> FQueries;
+    std::vector<TParamQuery*> FQueries;
     std::vector<TKivParamVar*> FVars;
     QStringList FNames;
     std::map<QString, TTakers> FTakers;

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Commands.h"
+#include "DataOption.h"
 #include "FormParameters.h"
 #include "Interruption.h"
 #include "PageFileOutput.h"
@@ -289,6 +290,7 @@ int RunCommand(const QStringList& Args)
                                          {"--locale", true},
                                          {"-p", true, true},
                                          {"--database", true, true},
+                                         {"--data", true, true},
                                          {"--list-params", false},
                                          {"--print", false}};
     Accepted.insert(Accepted.end(), TPrintOptions::Infos().begin(), TPrintOptions::Infos().end());
@@ -306,6 +308,7 @@ int RunCommand(const QStringList& Args)
     TReadOptions Options;
     Options.CompleteLoading = false; // the command line runs the report itself
     Form.LoadFromFile(FormFile, Options);
+    ReplaceDataSets(Form, Arguments.Values("--data"));
     TFormParameters Parameters(Form);
     Parameters.OverrideDatabases(Arguments.Values("--database"));
     if (Arguments.Has("--list-params")) {

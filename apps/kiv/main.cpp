@@ -28,6 +28,7 @@ namespace {
 constexpr const char* Usage =
     "usage: kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME] [--print [PRINT OPTIONS]]\n"
     "               [-p NAME[:TYPE]=VALUE ...] [--database [NAME=]FILE ...]\n"
+    "               [--data NAME=FILE.csv|FILE.json[#/POINTER] ...]\n"
     "       kiv run --list-params FORM [--database [NAME=]FILE ...]\n"
     "       kiv convert IN.zel -o OUT.pdf|OUT.png [--pages A-B] [--dpi N] [--lenient]\n"
     "       kiv print IN.zel [PRINT OPTIONS]\n"
@@ -68,6 +69,9 @@ constexpr const char* Usage =
     "                 (YYYY-MM-DD), datetime (YYYY-MM-DDTHH:MM[:SS]) or bool\n"
     "  --database FILE  the database file of the form's connection; NAME=FILE for the\n"
     "                 connection NAME when the form has several\n"
+    "  --data NAME=FILE  read the rows of the form's dataset NAME, whatever its class,\n"
+    "                 from FILE: a CSV file whose header names the same fields, or a\n"
+    "                 JSON array of objects (FILE.json#/a/b for the array at /a/b)\n"
     "  --list-params  print the parameters the form takes, and what takes each\n"
     "  --json         print the information as JSON\n"
     "  --lenient      accept pages that end early at a record kiv cannot read: convert\n"

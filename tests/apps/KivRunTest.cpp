@@ -262,6 +262,59 @@ TEST_F(KivRun, OrderLinesPrintUnderTheirOrderWithTotalsFromTheDatabase)
     EXPECT_GT(Continued, 0);
 }
 
+TEST_F(KivRun, CsvExampleAndDataFromCsvAndJsonFilesInPlaceOfAnyDataset)
+{
+    // The example reads its CSV file from beside the form, wherever kiv runs.
+    const QString Example = QStringLiteral(KIV_EXAMPLES_DIR "/forms/customers-csv.kfm");
+    const TProcessResult Csv = KivRunCommand({Example, "-o", Out("csv.pdf"), "--locale", "en_US"});
+    ASSERT_EQ(Csv.ExitCode, 0) << Csv.Err.toStdString();
+    const QString CsvText = PdfText(Out("csv.pdf"));
+    EXPECT_TRUE(CsvText.contains(QRegularExpression(QStringLiteral("\\n *5 +Eve \"Evie\" Easton +North Haverbrook +2018-05-22 +980.00\\n"))))
+        << CsvText.toStdString();
+    EXPECT_TRUE(CsvText.contains(QRegularExpression(QStringLiteral("Total credit +2,560.25")))) << CsvText.toStdString();
+
+    // The list's SQLite query gives way to a CSV file with the fields it shows.
+    const QString Orders = Out("orders.csv");
+    QFile File(Orders);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("id,customer,order_date,product,quantity,amount\n"
+               "7,\"Smith, Jo\",2026-02-03,Widget,2,19.5\n"
+               "8,Lee,2026-02-04,Gadget,1,\n");
+    File.close();
+    const TProcessResult Run = KivRunCommand({Form("orders-list"), "-o", Out("list.pdf"), "--data", "OrderQuery=" + Orders});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
+    const QString Text = PdfText(Out("list.pdf"));
+    EXPECT_TRUE(Text.contains(QRegularExpression(QStringLiteral("\\n *7 +2026-02-03 +Smith, Jo +Widget +2 +19.50\\n"))))
+        << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QRegularExpression(QStringLiteral("\\n *8 +2026-02-04 +Lee +Gadget +1"))));
+    EXPECT_FALSE(Text.contains(QRegularExpression(QStringLiteral("\\n *9 "))));
+
+    // The same rows as the array at a pointer in a JSON file.
+    const QString Json = Out("orders.json");
+    QFile JsonFile(Json);
+    ASSERT_TRUE(JsonFile.open(QIODevice::WriteOnly));
+    JsonFile.write(R"({"export": {"orders": [
+        {"id": 7, "customer": "Smith, Jo", "order_date": "2026-02-03", "product": "Widget", "quantity": 2, "amount": 19.5},
+        {"id": 8, "customer": "Lee", "order_date": "2026-02-04", "product": "Gadget", "quantity": 1, "amount": null}]}})");
+    JsonFile.close();
+    const TProcessResult FromJson =
+        KivRunCommand({Form("orders-list"), "-o", Out("json.pdf"), "--data", "OrderQuery=" + Json + "#/export/orders"});
+    ASSERT_EQ(FromJson.ExitCode, 0) << FromJson.Err.toStdString();
+    EXPECT_EQ(PdfText(Out("json.pdf")), Text);
+
+    for (const auto& [Spec, Message] :
+         {std::pair{"Nope=" + Orders, QStringLiteral("the form has no dataset 'Nope'; it has OrderQuery")},
+          {"OrderQuery", QStringLiteral("write NAME=FILE.csv")},
+          {"OrderQuery=" + Orders + ".txt", QStringLiteral("kiv reads data from .csv and .json files")},
+          {"OrderQuery=" + Json + "#/export/nothing", QStringLiteral("names nothing here")},
+          {"OrderQuery=" + Out("missing.csv"), QStringLiteral("missing.csv")}}) {
+        const TProcessResult Bad = KivRunCommand({Form("orders-list"), "-o", Out("bad.pdf"), "--data", Spec});
+        EXPECT_NE(Bad.ExitCode, 0);
+        EXPECT_TRUE(Bad.Err.contains(Message)) << Bad.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(Out("bad.pdf")));
+    }
+}
+
 TEST_F(KivRun, InvoicesStartOnTheirOwnPagesWithWrappedNotesAndTotalsDue)
 {
     const TProcessResult Result = KivRunCommand({Form("invoice"), "-o", Out("invoice.pdf"), "--locale", "en_US"});

@@ -3,7 +3,7 @@
 namespace kiv {
 
 /// Registers the data-access components (TDataSource, TSqliteConnection, TSqliteQuery,
-/// TMemDataSet) for form files. Idempotent; a program calls it before loading forms.
+/// TSqlConnection, TSqlQuery, TMemDataSet, TCsvDataSet, TJsonDataSet) for form files. Idempotent; a program calls it before loading forms.
 void RegisterDbComponents();
 
 } // namespace kiv

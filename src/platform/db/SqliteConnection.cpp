@@ -1,8 +1,7 @@
 #include "platform/db/SqliteConnection.h"
 
 #include "platform/db/SqliteQuery.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
+#include "platform/classes/FilePathProperty.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QDir>
@@ -19,47 +18,14 @@ constexpr int BusyTimeoutMs = 5000;
 
 } // namespace
 
-namespace {
-
-/// The published Database: a string property that, read from a form file, also
-/// notes the file's folder, against which a relative path is resolved.
-class TDatabaseProperty final : public TPropertyInfo {
-public:
-    TDatabaseProperty() : TPropertyInfo("Database", pkString) {}
-
-    TFormValue Save(const TPersistent& Instance) const override
-    {
-        return PropertyCodec::EncodeString(Connection(Instance).Database());
-    }
-    void Load(TPersistent& Instance, const TFormValue& Value, TReader& Reader) const override
-    {
-        auto& connection = static_cast<TSqliteConnection&>(Instance);
-        connection.SetDatabase(PropertyCodec::DecodeString(Value));
-        if (!Reader.FileName().isEmpty())
-            connection.SetBaseDirectory(QFileInfo(Reader.FileName()).absolutePath());
-    }
-    void ClearDefault() override {}
-
-protected:
-    bool IsDefault(const TPersistent& Instance) const override
-    {
-        return Connection(Instance).Database().isEmpty();
-    }
-
-private:
-    static const TSqliteConnection& Connection(const TPersistent& Instance)
-    {
-        return static_cast<const TSqliteConnection&>(Instance);
-    }
-};
-
-} // namespace
-
-// Written out rather than with KIV_PROPERTIES for the Database property above.
+// Written out rather than with KIV_PROPERTIES for the Database property, which notes
+// the folder of the form file it is read from.
 const TClassInfo& TSqliteConnection::StaticClassInfo()
 {
     static const TClassInfo Info("TSqliteConnection", &TComponent::StaticClassInfo(), [](TClassInfo& I) {
-        I.Add(std::make_unique<TDatabaseProperty>());
+        I.Add(std::make_unique<TFilePathProperty<TSqliteConnection>>(
+            "Database", &TSqliteConnection::Database, &TSqliteConnection::SetDatabase,
+            &TSqliteConnection::SetBaseDirectory));
         TPropertyBuilder<TSqliteConnection> P(I);
         P.Boolean("ReadOnly", &TSqliteConnection::ReadOnly, &TSqliteConnection::SetReadOnly, true);
     });

@@ -16,14 +16,9 @@ namespace kiv {
 
 namespace {
 
-struct TColumnType {
-    TFieldType Type = ftUnknown; // ftUnknown: decided by the stored values
-    int Size = 0;
-};
+} // namespace
 
-/// The field type of a declared column type: the names of the table first, then
-/// SQLite's own affinity rules for names that contain INT, CHAR, TEXT, CLOB, BLOB.
-TColumnType DeclaredColumnType(const char* DeclType)
+TColumnType SqliteColumnType(const char* DeclType)
 {
     if (!DeclType)
         return {};
@@ -76,6 +71,8 @@ TColumnType DeclaredColumnType(const char* DeclType)
     return {};
 }
 
+namespace {
+
 TFieldType StorageFieldType(TFieldStorage Storage)
 {
     switch (Storage) {
@@ -123,8 +120,9 @@ QString SqliteDateTimeText(const QDateTime& Moment, TFieldType Type)
     return Moment.date().toString(Qt::ISODate) + QLatin1Char(' ') + time;
 }
 
-/// The value of a master field in the form it is bound to a parameter.
-QVariant FieldParamValue(const TField& Field)
+} // namespace
+
+QVariant TSqliteQuery::MasterFieldValue(const TField& Field) const
 {
     switch (Field.Storage()) {
     case fsNull:
@@ -142,6 +140,8 @@ QVariant FieldParamValue(const TField& Field)
     }
     return Field.AsString();
 }
+
+namespace {
 
 /// Binds Value to parameter Index; texts and blobs are copied by SQLite.
 int BindValue(sqlite3_stmt* Stmt, int Index, const QVariant& Value)
@@ -184,31 +184,19 @@ struct TStatementHolder {
 
 } // namespace
 
-void TSqliteQuery::TMasterLink::ActiveChanged()
-{
-    if (Active())
-        FQuery.MasterChanged();
-}
-
-void TSqliteQuery::TMasterLink::RecordChanged(TField* /*Field*/)
-{
-    FQuery.MasterChanged();
-}
-
 KIV_PROPERTIES(TSqliteQuery, P)
 {
     P.Component("Connection", &TSqliteQuery::Connection, &TSqliteQuery::SetConnection);
-    P.StringList("SQL", &TSqliteQuery::SQL, &TSqliteQuery::SetSQL);
-    P.Component("DataSource", &TSqliteQuery::DataSource, &TSqliteQuery::SetDataSource);
+    P.StringList("SQL", &TParamQuery::SQL, &TParamQuery::SetSQL);
+    P.Component("DataSource", &TParamQuery::DataSource, &TParamQuery::SetDataSource);
 }
 
-TSqliteQuery::TSqliteQuery(TComponent* AOwner) : TDataSet(AOwner) {}
+TSqliteQuery::TSqliteQuery(TComponent* AOwner) : TParamQuery(AOwner) {}
 
 TSqliteQuery::~TSqliteQuery()
 {
     Close();
     FreeStatement();
-    FMasterLink.SetDataSource(nullptr);
 }
 
 void TSqliteQuery::SetConnection(TSqliteConnection* Value)
@@ -224,32 +212,6 @@ void TSqliteQuery::SetConnection(TSqliteConnection* Value)
         FreeNotification(FConnection);
 }
 
-void TSqliteQuery::SetSQL(const QStringList& Value)
-{
-    if (Value == FSQL)
-        return;
-    Close();
-    FreeStatement();
-    FSQL = Value;
-}
-
-void TSqliteQuery::SetDataSource(TDataSource* Value)
-{
-    if (Value && Value->DataSet() == this)
-        throw EDatabaseError(
-            QStringLiteral("%1: a query cannot be its own master").arg(DisplayName()));
-    if (TDataSource* old = FMasterLink.DataSource())
-        RemoveFreeNotification(old);
-    FMasterLink.SetDataSource(Value);
-    if (Value)
-        FreeNotification(Value);
-}
-
-void TSqliteQuery::SetParamValue(const QString& Name, const QVariant& Value)
-{
-    FParamValues.insert(Name.toUpper(), Value);
-}
-
 void TSqliteQuery::Notification(TComponent* AComponent, TOperation Operation)
 {
     // The connection closed this query while it was destroyed, and the source detached
@@ -257,7 +219,7 @@ void TSqliteQuery::Notification(TComponent* AComponent, TOperation Operation)
     // through the setters, which would call into them.
     if (Operation == opRemove && AComponent == FConnection)
         FConnection = nullptr;
-    TDataSet::Notification(AComponent, Operation);
+    TParamQuery::Notification(AComponent, Operation);
 }
 
 bool TSqliteQuery::InternalOpen()
@@ -275,29 +237,7 @@ void TSqliteQuery::InternalClose()
     FRow.clear();
     FRowBytes.clear();
     RowChanged();
-    FAtFirstRow = false;
-    FRecordCount = -1;
-}
-
-bool TSqliteQuery::InternalFirst()
-{
-    // Right after opening (or running again) the cursor is on the first row already.
-    if (FAtFirstRow)
-        return !IsEmpty();
-    return Execute();
-}
-
-bool TSqliteQuery::InternalNext()
-{
-    FAtFirstRow = false;
-    return Step();
-}
-
-int TSqliteQuery::InternalRecordCount()
-{
-    if (FRecordCount < 0)
-        FRecordCount = CountRows();
-    return FRecordCount;
+    RunEnded();
 }
 
 int TSqliteQuery::CountRows() const
@@ -483,31 +423,12 @@ QStringList TSqliteQuery::ParamNames()
     return Names;
 }
 
-QVariant TSqliteQuery::ParamValue(const QString& Name) const
-{
-    if (FMasterLink.Active())
-        if (const TField* field = FMasterLink.DataSet()->FindField(Name))
-            return FieldParamValue(*field);
-    const auto given = FParamValues.constFind(Name.toUpper());
-    if (given != FParamValues.constEnd())
-        return *given;
-    if (FMasterLink.DataSource() && !FMasterLink.Active())
-        return {}; // a master that is closed has no record: no detail rows
-    if (FMasterLink.DataSet())
-        throw EDatabaseError(QStringLiteral("%1: no value for parameter :%2 (the master %3 has "
-                                            "no field of that name)")
-                                 .arg(DisplayName(), Name, FMasterLink.DataSet()->Name()));
-    throw EDatabaseError(
-        QStringLiteral("%1: no value for parameter :%2").arg(DisplayName(), Name));
-}
-
 bool TSqliteQuery::Execute()
 {
     sqlite3_reset(FStatement);
     sqlite3_clear_bindings(FStatement);
     BindParams(FStatement);
-    FAtFirstRow = true;
-    FRecordCount = -1;
+    RunStarted();
     FRow.resize(size_t(sqlite3_column_count(FStatement)));
     for (TCell& cell : FRow)
         cell.Storage = fsNull;
@@ -569,7 +490,7 @@ void TSqliteQuery::ReadFieldDefs(sqlite3_stmt* Stmt, TFieldDefs& Defs, bool HasR
     std::vector<TColumnType> types(static_cast<size_t>(count));
     std::vector<int> undecided;
     for (int i = 0; i < count; ++i) {
-        types[size_t(i)] = DeclaredColumnType(sqlite3_column_decltype(Stmt, i));
+        types[size_t(i)] = SqliteColumnType(sqlite3_column_decltype(Stmt, i));
         if (types[size_t(i)].Type != ftUnknown)
             continue;
         if (HasRow && FRow[size_t(i)].Storage != fsNull)
@@ -599,21 +520,6 @@ void TSqliteQuery::ReadFieldDefs(sqlite3_stmt* Stmt, TFieldDefs& Defs, bool HasR
             unique = name + QLatin1Char('_') + QString::number(n);
         Defs.Add(unique, types[size_t(i)].Type, types[size_t(i)].Size);
     }
-}
-
-void TSqliteQuery::MasterChanged()
-{
-    // Queries that are each other's masters would run each other again without end.
-    if (!Active() || FRunningForMaster)
-        return;
-    FRunningForMaster = true;
-    try {
-        DataSetChangedAt(Execute());
-    } catch (...) {
-        FRunningForMaster = false;
-        throw;
-    }
-    FRunningForMaster = false;
 }
 
 void TSqliteQuery::RaiseSqliteError(const QString& What) const

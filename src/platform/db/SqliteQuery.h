@@ -1,10 +1,8 @@
 #pragma once
 
-#include "platform/db/DataLink.h"
-#include "platform/db/DataSet.h"
+#include "platform/db/ParamQuery.h"
 
 #include <QByteArrayView>
-#include <QMap>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
@@ -18,13 +16,22 @@ namespace kiv {
 class TSqliteConnection;
 class TDataSource;
 
+/// A field type and size read from a column's declared type.
+struct TColumnType {
+    TFieldType Type = ftUnknown; // ftUnknown: decided by the stored values
+    int Size = 0;
+};
+
+/// The field type of an SQLite declared column type (nullptr: none): the names
+/// TSqliteQuery lists first, then SQLite's own affinity rules for names that contain
+/// INT, CHAR, TEXT, CLOB, BLOB. ftUnknown when it names none of these.
+TColumnType SqliteColumnType(const char* DeclType);
+
 /// A read-only query over a TSqliteConnection: a forward cursor that streams the rows
 /// of one SELECT statement.
 ///
-/// Parameters are written :NAME (also @NAME and $NAME) and always bound, never put
-/// into the text. A value comes from the master dataset's current field NAME when a
-/// DataSource is set (the query then runs again whenever the master moves), else from
-/// SetParamValue. The statement is prepared once and reused every time the query
+/// Parameters are written :NAME (also @NAME and $NAME; see TParamQuery for where their
+/// values come from). The statement is prepared once and reused every time the query
 /// runs again, until SQL or Connection change or the connection closes.
 ///
 /// Field types follow the declared column types (INT, INTEGER, SMALLINT, TINYINT,
@@ -35,39 +42,22 @@ class TDataSource;
 /// of these names, takes its type from the storage class of its first non-null value
 /// (integer: ftLargeint, real: ftFloat, text: ftString, blob: ftBlob), and is text
 /// when all its values are null.
-class TSqliteQuery : public TDataSet {
-    KIV_PERSISTENT(TSqliteQuery, TDataSet)
+class TSqliteQuery : public TParamQuery {
+    KIV_PERSISTENT(TSqliteQuery, TParamQuery)
 public:
     explicit TSqliteQuery(TComponent* AOwner = nullptr);
     ~TSqliteQuery() override;
 
     TSqliteConnection* Connection() const { return FConnection; }
     void SetConnection(TSqliteConnection* Value);
-    const QStringList& SQL() const { return FSQL; }
-    /// Closes the query when the text changes.
-    void SetSQL(const QStringList& Value);
-    /// The master whose current record gives the parameter values.
-    TDataSource* DataSource() const { return FMasterLink.DataSource(); }
-    void SetDataSource(TDataSource* Value);
-
-    /// The value of parameter Name (without its ':') when the master has no field of
-    /// that name; takes effect when the query runs next.
-    void SetParamValue(const QString& Name, const QVariant& Value);
-    /// The names of the SQL's parameters (without ':'), each once, in the order they
-    /// first appear. Prepares the statement, which opens the connection.
-    QStringList ParamNames();
-
-    /// Counting runs the statement once more to its end.
-    bool IsRecordCountCheap() const override { return false; }
+    /// Prepares the statement, which opens the connection.
+    QStringList ParamNames() override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     bool InternalOpen() override;
     void InternalClose() override;
-    bool InternalFirst() override;
-    bool InternalNext() override;
-    int InternalRecordCount() override;
     void InternalInitFieldDefs() override;
 
     TFieldStorage FieldStorage(int FieldNo) const override;
@@ -77,22 +67,12 @@ protected:
     QByteArray FieldBytes(int FieldNo) const override;
     std::optional<TDateTime> FieldTextDateTime(int FieldNo) const override;
 
+    QVariant MasterFieldValue(const TField& Field) const override;
+    bool Rerun() override { return Execute(); }
+    bool NextRow() override { return Step(); }
+
 private:
     friend class TSqliteConnection;
-
-    /// Hears the master dataset and runs the query again when it moves.
-    class TMasterLink : public TDataLink {
-    public:
-        explicit TMasterLink(TSqliteQuery& Query) : FQuery(Query) {}
-
-    protected:
-        void ActiveChanged() override;
-        /// Reached for every move and change of the master.
-        void RecordChanged(TField* Field) override;
-
-    private:
-        TSqliteQuery& FQuery;
-    };
 
     /// A value of the current row. The row is copied out of the statement, so that it
     /// stays readable after the last step; the bytes of its texts and blobs lie one
@@ -108,37 +88,28 @@ private:
     QByteArrayView CellBytes(int FieldNo) const;
     /// The query's own statement, prepared on first use.
     sqlite3_stmt* Statement();
-    void FreeStatement();
+    void FreeStatement() override;
     /// Prepares `Sql` (the query's own SQL when empty); raises naming its problem.
     sqlite3_stmt* Prepare(unsigned Flags, const QString& Sql = {}) const;
     /// The number of rows the query gives: SQLite counts them without producing them
     /// when the SQL can be wrapped in a count, else every row is stepped through.
-    int CountRows() const;
+    int CountRows() const override;
     /// A second statement over the same SQL and parameters, for a pass of its own.
     sqlite3_stmt* PrepareCopy() const;
     bool StepCopy(sqlite3_stmt* Stmt) const;
     void BindParams(sqlite3_stmt* Stmt) const;
-    QVariant ParamValue(const QString& Name) const;
     /// Runs the statement from its start and steps to the first row.
     bool Execute();
     bool Step();
     void LoadRow();
     /// HasRow: FRow holds the statement's first row.
     void ReadFieldDefs(sqlite3_stmt* Stmt, TFieldDefs& Defs, bool HasRow);
-    void MasterChanged();
     [[noreturn]] void RaiseSqliteError(const QString& What) const;
-    QString SQLText() const { return FSQL.join(QLatin1Char('\n')); }
 
     TSqliteConnection* FConnection = nullptr;
-    QStringList FSQL;
-    TMasterLink FMasterLink{*this};
-    QMap<QString, QVariant> FParamValues;
     sqlite3_stmt* FStatement = nullptr;
     std::vector<TCell> FRow;
     std::string FRowBytes;
-    bool FAtFirstRow = false;
-    bool FRunningForMaster = false;
-    int FRecordCount = -1;
 };
 
 } // namespace kiv

@@ -1,0 +1,52 @@
+// Reads arbitrary bytes as a JSON file through TJsonDataSet, every record and every
+// field. The bytes up to the first line feed are the JSON pointer to the array; the
+// rest is the file. A malformed file must end in the library's own exception; anything
+// else (a crash, a sanitizer report, a hang, an unbounded allocation) is a finding.
+#include "platform/db/Field.h"
+#include "platform/db/JsonDataSet.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace kiv;
+
+namespace {
+
+QString FilePath;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
+{
+    static QCoreApplication App(*Argc, *Argv);
+    static QTemporaryDir Dir;
+    FilePath = Dir.filePath(QStringLiteral("input.json"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    const QByteArray Input(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    const qsizetype Break = Input.indexOf('\n');
+    const QString Pointer = Break < 0 ? QString() : QString::fromUtf8(Input.left(Break));
+    {
+        QFile File(FilePath);
+        if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        File.write(Input.mid(Break + 1));
+    }
+    TJsonDataSet Json;
+    Json.SetFileName(FilePath);
+    Json.SetPointer(Pointer);
+    try {
+        Json.Open();
+        for (; !Json.Eof(); Json.Next())
+            for (int I = 0; I < Json.FieldCount(); ++I)
+                (void)Json.Fields(I)->AsString();
+        (void)Json.RecordCount();
+    } catch (const Exception&) {
+    }
+    return 0;
+}
