@@ -11,7 +11,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	libcups2-dev libsqlite3-dev sqlite3 \
 	fonts-liberation2 fonts-dejavu-core \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	poppler-utils cups cups-client cups-filters cups-ipp-utils printer-driver-cups-pdf unrtf
+	poppler-utils cups cups-client cups-filters cups-ipp-utils printer-driver-cups-pdf unrtf \
+	libxlsxwriter-dev python3-openpyxl chromium
 
 .PHONY: all deps build test demo bench clean
 
