@@ -16,7 +16,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	poppler-utils cups cups-client cups-filters cups-ipp-utils printer-driver-cups-pdf unrtf \
 	xvfb xauth \
-	libzint-dev zbar-tools zxing-cpp-tools
+	libzint-dev zbar-tools zxing-cpp-tools \
+	libxlsxwriter-dev python3-openpyxl chromium
 
 .PHONY: all deps build test demo bench clean
 

@@ -11,14 +11,19 @@ namespace kiv::cli {
 
 int ConvertCommand(const QStringList& Args)
 {
-    const TArguments Arguments(Args, {{"-o", true}, {"--pages", true}, {"--dpi", true}, LenientOption});
+    const TArguments Arguments(Args,
+                               {{"-o", true}, {"--pages", true}, {"--dpi", true}, {"--list-formats", false}, LenientOption});
+    if (Arguments.Has("--list-formats")) {
+        PrintFormats();
+        return 0;
+    }
     const QString Input = Arguments.SingleOperand("page file");
     const std::optional<QString> Output = Arguments.Value("-o");
     if (!Output)
-        throw TUsageError{QStringLiteral("convert needs -o OUT.pdf or -o OUT.png")};
+        throw TUsageError{QStringLiteral("convert needs -o OUT.pdf, -o OUT.png or another format of --list-formats")};
     const TOutputKind Kind = OutputKindOf(*Output);
-    if (Kind != TOutputKind::Pdf && Kind != TOutputKind::Png)
-        throw TUsageError{QStringLiteral("convert writes .pdf or .png, not '%1'").arg(*Output)};
+    if (Kind != TOutputKind::Pdf && Kind != TOutputKind::Png && Kind != TOutputKind::Filter)
+        throw TUsageError{QStringLiteral("convert writes .pdf or .png, or a format of --list-formats, not '%1'").arg(*Output)};
     if (Kind != TOutputKind::Png && Arguments.Has("--dpi"))
         throw TUsageError{QStringLiteral("--dpi applies to .png output only")};
     const int Dpi = Arguments.IntValue("--dpi", 1, MaxImageDpi, DefaultImageDpi);

@@ -3,12 +3,15 @@
 #include "Interruption.h"
 #include "ProgressBar.h"
 
+#include "export/ZelExportFilter.h"
+#include "export/ZelStandardFilters.h"
 #include "output/ZelConvert.h"
 #include "output/ZelFile.h"
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QFileInfo>
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -58,6 +61,14 @@ void NameFileInError(Exception& E, const QString& FileName)
         E.SetMessage(FileName + QStringLiteral(": ") + E.Message());
 }
 
+void PrintFormats()
+{
+    ZelRegisterStandardFilters();
+    QTextStream Out(stdout);
+    for (const TZelExportFilter* Filter : ExportFiltersList())
+        Out << Filter->Extensions().join(u',') << u'\t' << Filter->DisplayName() << u'\n';
+}
+
 TOutputKind OutputKindOf(const QString& FileName)
 {
     const QString Suffix = QFileInfo(FileName).suffix().toLower();
@@ -69,7 +80,11 @@ TOutputKind OutputKindOf(const QString& FileName)
         return TOutputKind::Png;
     if (Suffix == QLatin1String("rtf"))
         return TOutputKind::Rtf;
-    throw TUsageError{QStringLiteral("cannot tell what to write from the name '%1': use .zel, .pdf, .png or .rtf")
+    ZelRegisterStandardFilters();
+    if (ZelFindExportFilter(Suffix))
+        return TOutputKind::Filter;
+    throw TUsageError{QStringLiteral("cannot tell what to write from the name '%1': use .zel, .pdf, .png or .rtf, "
+                                     "or a format of kiv convert --list-formats")
                           .arg(FileName)};
 }
 
@@ -97,6 +112,16 @@ QStringList ConvertPages(TZelZelFile& File, const QString& FileName, TOutputKind
     CheckInterrupted();
     if (Kind == TOutputKind::Png)
         return ConvertToPng(File, FileName, Range, Dpi, Progress);
+    if (Kind == TOutputKind::Filter) {
+        TZelExportFilter* Filter = ZelFindExportFilter(QFileInfo(FileName).suffix());
+        if (Range.First != 1 || Range.Last != File.PageCount())
+            throw TUsageError{QStringLiteral("--pages applies to .pdf and .png output only; %1 takes every page")
+                                  .arg(Filter->DisplayName())};
+        Progress.Update(ConvertingLabel, 0, QStringLiteral("%1 page(s) to %2").arg(File.PageCount()).arg(Filter->DisplayName()));
+        Filter->GenerateToFile(File, FileName, 0);
+        CheckInterrupted();
+        return Filter->WrittenFiles();
+    }
     // The PDF is drawn in one call: the bar shows the pages it holds.
     Progress.Update(ConvertingLabel, 0, QStringLiteral("%1 page(s) to PDF").arg(Range.Last - Range.First + 1));
     ZelConvertToPdf(File, FileName, Range.First, Range.Last, ZelPdfResolution, [] { return InterruptSignal() != 0; });

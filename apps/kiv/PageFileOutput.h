@@ -18,7 +18,12 @@ namespace kiv::cli {
 
 class TProgressBar;
 
-enum class TOutputKind { Zel, Pdf, Png, Rtf };
+/// Filter: a registered export filter of the file's extension (ZelFindExportFilter).
+enum class TOutputKind { Zel, Pdf, Png, Rtf, Filter };
+
+/// Writes the registered export filters to stdout, one a line: extensions, a tab and
+/// the display name.
+void PrintFormats();
 
 /// Resolution of PNG images when --dpi is not given.
 constexpr int DefaultImageDpi = 150;

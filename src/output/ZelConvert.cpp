@@ -78,15 +78,6 @@ QSizeF PageSheet(TZelZelFile& File, int Page)
 }
 
 // The page's number goes before the extension: "report.png" -> "report-3.png".
-QString NumberedName(const QString& FileName, int Page)
-{
-    const QFileInfo Info(FileName);
-    const QString Suffix = Info.suffix();
-    QString Base = FileName;
-    if (!Suffix.isEmpty())
-        Base.chop(Suffix.size() + 1);
-    return Base + QLatin1Char('-') + QString::number(Page) + (Suffix.isEmpty() ? QString() : QLatin1Char('.') + Suffix);
-}
 
 // Pages FirstPage .. LastPage as a document of DC, each on its own sheet.
 void PlayToPdf(TZelZelFile& ZelFile, TPdfDeviceContext& DC, int FirstPage, int LastPage, const QString& FileName,
@@ -195,6 +186,16 @@ std::unique_ptr<TAtomicFileStream> WritePageImage(TZelZelFile& ZelFile, int Page
 
 } // namespace
 
+QString ZelNumberedFileName(const QString& FileName, int Page)
+{
+    const QFileInfo Info(FileName);
+    const QString Suffix = Info.suffix();
+    QString Base = FileName;
+    if (!Suffix.isEmpty())
+        Base.chop(Suffix.size() + 1);
+    return Base + QLatin1Char('-') + QString::number(Page) + (Suffix.isEmpty() ? QString() : QLatin1Char('.') + Suffix);
+}
+
 QSizeF ZelPageSheet(const TZelPrinterSetup& Settings)
 {
     if (IsSheetSize(Settings.Width(), Settings.Length()))
@@ -234,7 +235,7 @@ QStringList ZelConvertToPng(TZelZelFile& ZelFile, const QString& FileName, int R
     for (int Page = FirstPage; Page <= LastPage; ++Page) {
         if (OnPage)
             OnPage(Page);
-        Names << NumberedName(FileName, Page);
+        Names << ZelNumberedFileName(FileName, Page);
         Files.push_back(WritePageImage(ZelFile, Page, Resolution, Names.back()));
     }
     // The images of an earlier conversion are replaced only once every page is written.

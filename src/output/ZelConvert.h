@@ -20,6 +20,9 @@ class TZelZelFile;
 /// Letter so turned. Sizes outside 0.1 to 200 inches are not taken.
 QSizeF ZelPageSheet(const TZelPrinterSetup& Settings);
 
+/// FileName with the page number before the extension: "report.png" gives
+/// "report-2.png" for page 2.
+QString ZelNumberedFileName(const QString& FileName, int Page);
 /// Page (1-based) drawn on a white image of its sheet at Resolution pixels per inch
 /// (1 to 4800), at actual size. Raises ERangeError for a page that is not complete.
 QImage ZelPageToImage(TZelZelFile& ZelFile, int Page, int Resolution);

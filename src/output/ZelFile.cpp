@@ -3,6 +3,7 @@
 #include "drawing/ZelBitmap.h"
 #include "drawing/ZelCtrl.h"
 #include "drawing/ZelSymbol.h"
+#include "output/ZelRecordReceiver.h"
 #include "output/ZelUtil.h"
 #include "platform/forms/Screen.h"
 #include "platform/graphics/DeviceContext.h"
@@ -1164,11 +1165,52 @@ void LoadRecordBitmap(TZelBitmap& Bitmap, TMemoryStream& Bytes, qint64 RecordAt)
     }
 }
 
+// The objects an export filter is handed for a selection, made from the entry as the
+// device objects are: fonts at the zoomed resolution, pens and brushes as recorded.
+void MakeFilterFont(TFont& Font, const TZelLogFont& F, int PixelsPerInch)
+{
+    Font.SetPixelsPerInch(PixelsPerInch);
+    Font.SetName(F.FaceName());
+    Font.SetSize(F.Size);
+    Font.SetColor(F.Color);
+    Font.SetCharset(TFontCharset(F.CharSet));
+    TFontStyles Style;
+    if (F.Weight >= 700)
+        Style.Include(fsBold);
+    if (F.Italic)
+        Style.Include(fsItalic);
+    if (F.Underline)
+        Style.Include(fsUnderline);
+    if (F.StrikeOut)
+        Style.Include(fsStrikeOut);
+    Font.SetStyle(Style);
+}
+
+void MakeFilterPen(TPen& Pen, const TZelLogPen& P)
+{
+    Pen.SetColor(P.Color);
+    Pen.SetStyle(TPenStyle(P.Style));
+    Pen.SetWidth(P.Width);
+    Pen.SetMode(TPenMode(P.Mode));
+}
+
+void MakeFilterBrush(TBrush& Brush, const TZelLogBrush& B)
+{
+    Brush.SetColor(B.Color);
+    Brush.SetStyle(TBrushStyle(B.Style));
+}
+
 } // namespace
 
-// The one reader of every record body: it checks each field and, given a device, draws
-// the record on it. Without a device it only reads, for CheckRecord.
-bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
+TZelRecordReceiver* TZelZelFile::RoutedFilter() const
+{
+    return FExporting && FExportFilter && !FExportFilter->IsGraphicExport() ? FExportFilter : nullptr;
+}
+
+// The one reader of every record body: it checks each field and, given a device or an
+// export filter (Filter, which takes the device's place), plays the record on it.
+// With neither it only reads, for CheckRecord.
+bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC, TZelRecordReceiver* Filter)
 {
     const qint64 At = FStream ? FStream->Position() - 2 : 0;
     const auto CheckRange = [At](int Value, int Max, const char* What) {
@@ -1180,7 +1222,7 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         return Value;
     };
     TPlayScale Scale;
-    if (DC) {
+    if (DC || Filter) {
         if (PixelsPerInchX() == 0 || PixelsPerInchY() == 0)
             throw EReadError(QStringLiteral("The page file gives a resolution of %1 x %2 pixels per inch; "
                                             "its pages cannot be scaled")
@@ -1189,8 +1231,9 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         if (FHorzScale < 1 || FVertScale < 1)
             throw ERangeError(
                 QStringLiteral("A zoom of %1 x %2 percent cannot be played").arg(FHorzScale).arg(FVertScale));
-        Scale.DeviceX = DC->GetDeviceCaps(LOGPIXELSX);
-        Scale.DeviceY = DC->GetDeviceCaps(LOGPIXELSY);
+        // A filter without a device gets page-file pixels, zoomed.
+        Scale.DeviceX = DC ? DC->GetDeviceCaps(LOGPIXELSX) : PixelsPerInchX();
+        Scale.DeviceY = DC ? DC->GetDeviceCaps(LOGPIXELSY) : PixelsPerInchY();
         if (FHorzScale != 100)
             Scale.DeviceX = ScaleRounded(Scale.DeviceX, FHorzScale, 100);
         if (FVertScale != 100)
@@ -1198,6 +1241,11 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         Scale.FileX = PixelsPerInchX();
         Scale.FileY = PixelsPerInchY();
     }
+    // From here on a filter plays instead of the device; handlers of further record
+    // codes still draw on the device.
+    TDeviceContext* const Device = DC;
+    if (Filter)
+        DC = nullptr;
     const auto ReadPoint = [&] {
         const int X = ReadSmallInt();
         return Scale.Point(X, ReadSmallInt());
@@ -1207,13 +1255,46 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         return Index < 0 || Index >= int(FObjects.size()) ? nullptr : &FObjects[std::size_t(Index)];
     };
     TMemoryStream Blob;
+    // A blob's bytes, read from the start.
+    const auto ReadBlob = [&]() -> TStream& {
+        ReadStream(Blob);
+        Blob.SetPosition(0);
+        return Blob;
+    };
     switch (Code) {
     case zrcSelectObject: {
         const int Index = ReadObjectIndex();
+        const TZelZelFileObject& Object = FObjects[std::size_t(Index)];
+        if (Filter) {
+            switch (Object.ObjectType) {
+            case zotNone: break;
+            case zotBrush: {
+                TBrush Brush;
+                MakeFilterBrush(Brush, Object.LogBrush);
+                Filter->SetBrush(Brush);
+                FLastBrush = Index;
+                break;
+            }
+            case zotFont: {
+                TFont Font;
+                MakeFilterFont(Font, Object.LogFont, int(Scale.DeviceY));
+                Filter->SetLogFont(Font, Object.LogFont);
+                FLastFont = Index;
+                break;
+            }
+            case zotPen: {
+                TPen Pen;
+                MakeFilterPen(Pen, Object.LogPen);
+                Filter->SetPen(Pen);
+                FLastPen = Index;
+                break;
+            }
+            }
+            break;
+        }
         if (!DC)
             break;
         const HGDIOBJ Handle = RealizeObject(Index, Scale);
-        const TZelZelFileObject& Object = FObjects[std::size_t(Index)];
         switch (Object.ObjectType) {
         case zotNone: break;
         case zotBrush:
@@ -1238,7 +1319,9 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
     case zrcPageEnd: break;
     case zrcSetTextAlign: {
         const quint16 Flags = ReadWord();
-        if (DC)
+        if (Filter)
+            Filter->SetTextAlign(Flags);
+        else if (DC)
             DC->SetTextAlign(Flags);
         break;
     }
@@ -1246,14 +1329,22 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
     case zrcPTextout: {
         const TPoint P = ReadPoint();
         const QString Text = Code == zrcTextout ? ReadString() : ReadPChar();
-        if (DC)
+        if (Filter && Code == zrcTextout)
+            Filter->Textout(P.X, P.Y, Text);
+        else if (Filter)
+            Filter->PTextout(P.X, P.Y, Text.constData(), int(Text.size()));
+        else if (DC)
             DC->TextOut(P.X, P.Y, Text);
         break;
     }
     case zrcMoveTo:
     case zrcLineTo: {
         const TPoint P = ReadPoint();
-        if (DC && Code == zrcMoveTo)
+        if (Filter && Code == zrcMoveTo)
+            Filter->MoveTo(P.X, P.Y);
+        else if (Filter)
+            Filter->LineTo(P.X, P.Y);
+        else if (DC && Code == zrcMoveTo)
             DC->MoveToEx(P.X, P.Y);
         else if (DC)
             DC->LineTo(P.X, P.Y);
@@ -1264,7 +1355,9 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         const quint16 Options = ReadWord();
         const TRect R = ReadScaledRect();
         const QString Text = ReadPChar();
-        if (DC)
+        if (Filter)
+            Filter->ExtTextout(P.X, P.Y, Options, R, Text.constData(), int(Text.size()));
+        else if (DC)
             DC->ExtTextOut(P.X, P.Y, Options, &R, Text);
         break;
     }
@@ -1272,6 +1365,10 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         const TRect R = ReadScaledRect();
         const TPoint P = ReadPoint();
         const QString Text = ReadString();
+        if (Filter) {
+            Filter->TextRect(R, P.X, P.Y, Text);
+            break;
+        }
         if (!DC)
             break;
         const TZelZelFileObject* Brush = Selected(FLastBrush);
@@ -1281,7 +1378,13 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
     }
     case zrcFillRect: {
         TRect R = ReadScaledRect();
-        if (!DC || FLastBrush == -1)
+        if (FLastBrush == -1)
+            break;
+        if (Filter) {
+            Filter->FillRect(R);
+            break;
+        }
+        if (!DC)
             break;
         // Hairlines stay visible on a screen.
         if (ZelIsScreen(*DC)) {
@@ -1299,29 +1402,40 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         const TPoint P1 = ReadPoint();
         const TPoint P2 = ReadPoint();
         const TPoint Corner = Code == zrcRoundRect ? ReadPoint() : TPoint{};
-        if (!DC)
-            break;
-        if (Code == zrcRectangle)
-            DC->Rectangle(P1.X, P1.Y, P2.X, P2.Y);
-        else if (Code == zrcEllipse)
-            DC->Ellipse(P1.X, P1.Y, P2.X, P2.Y);
-        else
-            DC->RoundRect(P1.X, P1.Y, P2.X, P2.Y, Corner.X, Corner.Y);
+        // The device and the filter have the same operations.
+        const auto Draw = [&](auto& Target) {
+            if (Code == zrcRectangle)
+                Target.Rectangle(P1.X, P1.Y, P2.X, P2.Y);
+            else if (Code == zrcEllipse)
+                Target.Ellipse(P1.X, P1.Y, P2.X, P2.Y);
+            else
+                Target.RoundRect(P1.X, P1.Y, P2.X, P2.Y, Corner.X, Corner.Y);
+        };
+        if (Filter)
+            Draw(*Filter);
+        else if (DC)
+            Draw(*DC);
         break;
     }
     // Pictures, rich text and barcodes are read whole. The kind a graphic record gives
-    // is not used: the bytes tell what they hold, and bytes no picture class reads are
-    // skipped. Rich text and barcodes are drawn by their own subsystems.
+    // is not used for drawing: the bytes tell what they hold, and bytes no picture class
+    // reads are skipped. Rich text and barcodes are drawn by their own subsystems.
     case zrcDraw:
     case zrcStretchDraw: {
         const bool AtPoint = Code == zrcDraw;
         const TPoint P = AtPoint ? ReadPoint() : TPoint{};
         const TRect R = AtPoint ? TRect{} : ReadScaledRect();
-        ReadWord();
-        ReadStream(Blob);
+        const quint16 Kind = ReadWord();
+        TStream& Bytes = ReadBlob();
+        if (Filter) {
+            if (AtPoint)
+                Filter->Draw(P.X, P.Y, Kind, Bytes);
+            else
+                Filter->StretchDraw(R, Kind, Bytes);
+            break;
+        }
         if (!DC)
             break;
-        Blob.SetPosition(0);
         const std::unique_ptr<TGraphic> Graphic = ZelGetGraphic(Blob);
         if (!Graphic)
             break;
@@ -1335,7 +1449,14 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         const bool AtPoint = Code == zrcDrawBitmap;
         const TPoint P = AtPoint ? ReadPoint() : TPoint{};
         const TRect R = AtPoint ? TRect{} : ReadScaledRect();
-        ReadStream(Blob);
+        TStream& Bytes = ReadBlob();
+        if (Filter) {
+            if (AtPoint)
+                Filter->DrawBitmap(P.X, P.Y, Bytes);
+            else
+                Filter->StretchDrawBitmap(R, Bytes);
+            break;
+        }
         if (!DC)
             break;
         // A bitmap drawn at its own size follows the zoom when it records no resolution.
@@ -1350,17 +1471,19 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
     }
     case zrcRtfDraw: {
         const qint32 Length = ReadLongInt();
-        ReadRect();
-        ReadBoolean();
-        ReadLongInt();
-        ReadLongInt();
-        ReadStream(Blob);
+        const TRect R = ReadScaledRect();
+        const bool SetDefFont = ReadBoolean();
+        const qint32 StartPos = ReadLongInt();
+        const qint32 EndPos = ReadLongInt();
+        TStream& RichText = ReadBlob();
         if (qint64(Length) != RtfRecordFixedBytes + Blob.Size())
             throw EReadError(QStringLiteral("The rich-text record at offset %1 of the record stream gives "
                                             "length %2, but holds %3 bytes")
                                  .arg(At)
                                  .arg(Length)
                                  .arg(RtfRecordFixedBytes + Blob.Size()));
+        if (Filter)
+            Filter->RtfDraw(R, RichText, StartPos, EndPos, SetDefFont);
         break;
     }
     case zrc3of9Barcode:
@@ -1373,7 +1496,17 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         const bool Inches = ReadBoolean();
         const bool Vertical = ReadBoolean();
         const QString Data = ReadString();
-        if (!DC || FLastBrush == -1)
+        if (FLastBrush == -1)
+            break;
+        if (Filter) {
+            const int Across = Inches ? Narrow : (Vertical ? Scale.Y(Narrow) : Scale.X(Narrow));
+            const int WideAcross = Inches ? Wide : (Vertical ? Scale.Y(Wide) : Scale.X(Wide));
+            const auto Print = Code == zrc3of9Barcode ? &TZelRecordReceiver::Print3of9Barcode
+                                                      : &TZelRecordReceiver::Print2of5Barcode;
+            (Filter->*Print)(P.X, P.Y, Scale.X(Width), Scale.Y(Height), Across, WideAcross, Inches, Vertical, Data);
+            break;
+        }
+        if (!DC)
             break;
         TZel3of9BarCode Code39;
         TZel2of5BarCode Code2of5;
@@ -1419,13 +1552,17 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
     case zrcShadeRect: {
         const TRect R = ReadScaledRect();
         const int Shade = CheckRange(ReadSmallInt(), spLight, "shade");
-        if (DC)
+        if (Filter)
+            Filter->ShadeRect(R, Shade);
+        else if (DC)
             ZelShadeRect(*DC, R, TZelShadePercent(Shade));
         break;
     }
     case zrcSetBkColor: {
         const quint32 Color = quint32(ReadLongInt());
-        if (DC)
+        if (Filter)
+            Filter->SetBkColor(Color);
+        else if (DC)
             DC->SetBkColor(Color);
         break;
     }
@@ -1435,7 +1572,11 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         const QString Text = ReadString();
         const bool EndParagraph = ReadBoolean();
         const TRect Full = HasJustifyFullRect(Version()) ? ReadScaledRect() : R;
-        if (DC && FLastFont != -1)
+        if (FLastFont == -1)
+            break;
+        if (Filter)
+            Filter->TextJustify(R, P.X, P.Y, Text, EndParagraph, Full);
+        else if (DC)
             ZelTextJustify(*DC, R, P.X, P.Y, Text, EndParagraph, Full);
         break;
     }
@@ -1444,7 +1585,9 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         const int Style = CheckRange(ReadSmallInt(), zcsCheck, "check style");
         const qint32 Color = ReadLongInt();
         const int Thickness = Scale.X(ReadSmallInt());
-        if (DC)
+        if (Filter)
+            Filter->DrawCheckBox(R, Style, Color, Thickness);
+        else if (DC)
             ZelDrawCheckBox(*DC, R, TZelCheckStyle(Style), Color, Thickness);
         break;
     }
@@ -1453,29 +1596,35 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         qint32 V[8];
         for (qint32& Value : V)
             Value = ReadLongInt();
-        if (DC)
-            ZelDrawShapeType(*DC, TZelDrawType(Shape), Scale.X(V[0]), Scale.Y(V[4]), Scale.X(V[1]), Scale.Y(V[5]),
-                             Scale.X(V[2]), Scale.Y(V[6]), Scale.X(V[3]), Scale.Y(V[7]));
+        const int S[8] = {Scale.X(V[0]), Scale.Y(V[4]), Scale.X(V[1]), Scale.Y(V[5]),
+                          Scale.X(V[2]), Scale.Y(V[6]), Scale.X(V[3]), Scale.Y(V[7])};
+        if (Filter)
+            Filter->DrawShapeType(Shape, S[0], S[1], S[2], S[3], S[4], S[5], S[6], S[7]);
+        else if (DC)
+            ZelDrawShapeType(*DC, TZelDrawType(Shape), S[0], S[1], S[2], S[3], S[4], S[5], S[6], S[7]);
         break;
     }
     case zrcPolyDrawType: {
         const int Kind = CheckRange(ReadSmallInt(), ptPolyLine, "polygon kind");
         std::vector<TPoint> Points = ReadPoints();
-        if (!DC)
+        if (!DC && !Filter)
             break;
         for (TPoint& P : Points)
             P = Scale.Point(P.X, P.Y);
-        ZelPolyDrawType(*DC, TZelPolyType(Kind), Points.data(), int(Points.size()));
+        if (Filter)
+            Filter->PolyDrawType(Kind, Points.data(), int(Points.size()));
+        else
+            ZelPolyDrawType(*DC, TZelPolyType(Kind), Points.data(), int(Points.size()));
         break;
     }
     case zrcPrinterInfo: {
         const TZelFilePrinterInfo Info = ReadPrinterInfo();
-        if (DC)
+        if (DC || Filter)
             FZelFilePrinterInfo = Info;
         break;
     }
     case zrcPrinterSetup: {
-        if (DC) {
+        if (DC || Filter) {
             FZelPrinterSetup.ReadFromStream(*FStream);
         } else {
             TZelPrinterSetup Settings;
@@ -1484,7 +1633,7 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
         break;
     }
     default: {
-        if (!DC)
+        if (!Device)
             return false;
         // A handler may register or remove handlers; it is called from a copy.
         const std::vector<TRecordHandler> Handlers = RecordHandlers();
@@ -1492,7 +1641,7 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC)
                                         [&](const TRecordHandler& H) { return quint16(H.RecordType) == Code; });
         if (Found == Handlers.end())
             return false;
-        Found->RecordPrintEvent(*DC, *this);
+        Found->RecordPrintEvent(*Device, *this);
         break;
     }
     }
@@ -1514,7 +1663,19 @@ TZelPageResult TZelZelFile::PlayPage(TDeviceContext& DC, int Page)
     // Every page starts from nothing selected, so it plays the same whichever page was
     // played before.
     FLastFont = FLastPen = FLastBrush = -1;
-    return ReadPage(Page, &DC);
+    return ReadPage(Page, &DC, RoutedFilter());
+}
+
+TZelPageResult TZelZelFile::ExportPage(int Page)
+{
+    TZelRecordReceiver* const Filter = RoutedFilter();
+    if (!Filter)
+        throw EInvalidOperation(QStringLiteral("The page file is not exporting to a filter that takes records"));
+    if (!FStream || PageCount() == 0 || (FRunning && Page == PageCount()))
+        return {};
+    CheckPageNumber(Page);
+    FLastFont = FLastPen = FLastBrush = -1;
+    return ReadPage(Page, nullptr, Filter);
 }
 
 void TZelZelFile::CheckPage(int Page)
@@ -1538,7 +1699,7 @@ void TZelZelFile::CheckPageNumber(int Page) const
                               .arg(PageCount()));
 }
 
-TZelPageResult TZelZelFile::ReadPage(int Page, TDeviceContext* DC)
+TZelPageResult TZelZelFile::ReadPage(int Page, TDeviceContext* DC, TZelRecordReceiver* Filter)
 {
     // The position is restored also after an error, so that recording goes on at the
     // end of the stream.
@@ -1550,7 +1711,7 @@ TZelPageResult TZelZelFile::ReadPage(int Page, TDeviceContext* DC)
             const quint16 Code = ReadType();
             if (Code == zrcPageEnd)
                 break;
-            if (!ReadRecord(Code, DC))
+            if (!ReadRecord(Code, DC, Filter))
                 return {false, Code, Offset};
         }
         return {};

@@ -20,6 +20,7 @@
 namespace kiv {
 
 class TDeviceContext;
+class TZelRecordReceiver;
 class TZelZelFile;
 struct TZelSymbol;
 
@@ -334,6 +335,20 @@ public:
     /// read: its body cannot be told from the records after it.
     bool PlayRecord(quint16 RecType, TDeviceContext& DC);
 
+    // --- export -----------------------------------------------------------------------
+    /// While Exporting is set and ExportFilter is a receiver that is not a graphic
+    /// export, playback hands every record to the receiver instead of drawing it.
+    bool Exporting() const { return FExporting; }
+    void SetExporting(bool Value) { FExporting = Value; }
+    /// Not owned; the caller clears it before the receiver goes away.
+    TZelRecordReceiver* ExportFilter() const { return FExportFilter; }
+    void SetExportFilter(TZelRecordReceiver* Value) { FExportFilter = Value; }
+    /// Hands the records of page Page (1-based) to the export filter, coordinates
+    /// scaled by HorzScale and VertScale only, as PlayPage does with a device. Raises
+    /// EInvalidOperation unless the page file is exporting to a receiver that takes
+    /// records; otherwise as PlayPage.
+    TZelPageResult ExportPage(int Page);
+
     // --- file and pages ---------------------------------------------------------
     /// Writes the page file atomically; nothing while recording.
     void SaveToFile(const QString& FileName) override;
@@ -367,11 +382,13 @@ public:
 private:
     struct TPlayScale;
 
-    bool ReadRecord(quint16 Code, TDeviceContext* DC);
+    /// The record receiver playback hands records to now, or null.
+    TZelRecordReceiver* RoutedFilter() const;
+    bool ReadRecord(quint16 Code, TDeviceContext* DC, TZelRecordReceiver* Filter = nullptr);
     /// Raises ERangeError for a page number outside the pages.
     void CheckPageNumber(int Page) const;
     /// Reads the records of an existing page up to its end with ReadRecord.
-    TZelPageResult ReadPage(int Page, TDeviceContext* DC);
+    TZelPageResult ReadPage(int Page, TDeviceContext* DC, TZelRecordReceiver* Filter = nullptr);
     HGDIOBJ RealizeObject(int Index, const TPlayScale& Scale);
     void DeleteObjects(TDeviceContext* DC);
     /// Selects the font, pen or brush Log, whose entries keep it in Field.
@@ -426,6 +443,8 @@ private:
     int FCurrPen = -1;
     int FCurrBrush = -1;
     bool FRunning = false;
+    bool FExporting = false;
+    TZelRecordReceiver* FExportFilter = nullptr;
     double FPercentDone = 0;
     QString FDescription;
     TMemoryStream FUserStream;

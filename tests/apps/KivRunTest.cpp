@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QImage>
+#include <QXmlStreamReader>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -18,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <memory>
+#include <utility>
 
 namespace kiv::testing {
 namespace {
@@ -166,6 +172,205 @@ TEST_F(KivRun, GroupedReportShowsEachRegionInOrderWithTotalsFromTheDatabase)
         EXPECT_NEAR(Width, 595.3, 1.0);
         EXPECT_NEAR(Height, 841.9, 1.0);
     }
+}
+
+namespace {
+
+// The fields of RFC 4180 lines (CRLF ends, quoted fields with doubled quotes).
+std::vector<QStringList> CsvRows(const QByteArray& Bytes)
+{
+    std::vector<QStringList> Rows;
+    QStringList Row;
+    QString Field;
+    bool Quoted = false;
+    const QString Text = QString::fromUtf8(Bytes);
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        const QChar C = Text[I];
+        if (Quoted) {
+            if (C == u'"' && I + 1 < Text.size() && Text[I + 1] == u'"')
+                Field += Text[++I];
+            else if (C == u'"')
+                Quoted = false;
+            else
+                Field += C;
+        } else if (C == u'"') {
+            Quoted = true;
+        } else if (C == u',') {
+            Row << std::exchange(Field, {});
+        } else if (C == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') {
+            Row << std::exchange(Field, {});
+            Rows.push_back(std::exchange(Row, {}));
+            ++I;
+        } else {
+            Field += C;
+        }
+    }
+    EXPECT_TRUE(Field.isEmpty() && Row.isEmpty()) << "the last line has no CRLF";
+    return Rows;
+}
+
+} // namespace
+
+TEST_F(KivRun, GroupedReportAsCsvAndXlsxHoldsEveryOrderWithItsAmountAsANumber)
+{
+    const TProcessResult Csv = KivRunCommand({Form("orders-by-region"), "-o", Out("report.csv"), "--locale", "en_US"});
+    ASSERT_EQ(Csv.ExitCode, 0) << Csv.Err.toStdString();
+    QFile File(Out("report.csv"));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = File.readAll();
+    const std::vector<QStringList> Rows = CsvRows(Bytes);
+    ASSERT_FALSE(Rows.empty());
+    const auto Header = std::find_if(Rows.begin(), Rows.end(), [](const QStringList& R) { return R.contains("Amount"); });
+    ASSERT_NE(Header, Rows.end());
+    const qsizetype AmountColumn = Header->indexOf("Amount");
+    const QRegularExpression IsoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QRegularExpression PlainNumber(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    long long Cents = 0;
+    int Orders = 0;
+    for (const QStringList& Row : Rows) {
+        ASSERT_EQ(Row.size(), Header->size()) << Row.join(',').toStdString();
+        if (!IsoDate.match(Row[0]).hasMatch())
+            continue;
+        ++Orders;
+        ASSERT_TRUE(PlainNumber.match(Row[AmountColumn]).hasMatch()) << Row.join(',').toStdString();
+        Cents += llround(Row[AmountColumn].toDouble() * 100);
+    }
+    const auto Grand = Query("SELECT COUNT(*), CAST(ROUND(SUM(amount) * 100) AS INTEGER) FROM orders").front();
+    EXPECT_EQ(Orders, Grand[0].toInt());
+    EXPECT_EQ(Cents, Grand[1].toLongLong());
+
+    // The page file converts to the same text, and the format is listed.
+    ASSERT_EQ(KivRunCommand({Form("orders-by-region"), "-o", Out("report.zel"), "--locale", "en_US"}).ExitCode, 0);
+    ASSERT_EQ(RunKiv({"convert", Out("report.zel"), "-o", Out("again.csv")}).ExitCode, 0);
+    QFile Again(Out("again.csv"));
+    ASSERT_TRUE(Again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Again.readAll(), Bytes);
+    const TProcessResult Formats = RunKiv({"convert", "--list-formats"});
+    EXPECT_EQ(Formats.ExitCode, 0);
+    EXPECT_TRUE(Formats.Out.contains("csv\tComma-separated values\n")) << Formats.Out.toStdString();
+    EXPECT_TRUE(Formats.Out.contains("pdf\tPDF document\n")) << Formats.Out.toStdString();
+    EXPECT_TRUE(Formats.Out.contains("xlsx\tExcel workbook\n")) << Formats.Out.toStdString();
+
+    // The workbook, read by a spreadsheet library: order rows start with a date cell
+    // and hold their amount as a number cell, in the column headed "Amount".
+    const TProcessResult Xlsx = KivRunCommand({Form("orders-by-region"), "-o", Out("report.xlsx"), "--locale", "en_US"});
+    ASSERT_EQ(Xlsx.ExitCode, 0) << Xlsx.Err.toStdString();
+    const char* Reader = R"(
+import datetime, sys, openpyxl
+rows = list(openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True))
+column = next(r for r in rows if 'Amount' in r).index('Amount')
+orders = [r for r in rows if isinstance(r[0], datetime.datetime)]
+assert all(isinstance(r[column], (int, float)) for r in orders), 'an amount is not a number'
+print(len(orders), round(sum(r[column] for r in orders) * 100))
+)";
+    const TProcessResult Read = RunTool(QStringLiteral("/usr/bin/python3"), {"-c", Reader, Out("report.xlsx")});
+    ASSERT_EQ(Read.ExitCode, 0) << Read.Err.toStdString();
+    EXPECT_EQ(Read.Out.trimmed(), Grand[0] + " " + Grand[1]);
+}
+
+namespace {
+
+// The words of a page, sorted: the text elements of an SVG document, or a page of a PDF.
+QStringList SortedWords(const QString& Text)
+{
+    QStringList Words = Text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    Words.sort();
+    return Words;
+}
+
+QStringList SvgWords(const QString& SvgFile)
+{
+    QFile File(SvgFile);
+    EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << SvgFile.toStdString();
+    QXmlStreamReader Xml(&File);
+    QString Text;
+    while (!Xml.atEnd()) {
+        if (Xml.readNext() == QXmlStreamReader::StartElement && Xml.name() == QLatin1String("text"))
+            Text += Xml.readElementText() + u' ';
+    }
+    EXPECT_FALSE(Xml.hasError()) << Xml.errorString().toStdString();
+    return SortedWords(Text);
+}
+
+} // namespace
+
+TEST_F(KivRun, GroupedReportAsSvgHasOnePagePerFileWithThePdfsText)
+{
+    const TProcessResult Svg = KivRunCommand({Form("orders-by-region"), "-o", Out("report.svg"), "--locale", "en_US"});
+    ASSERT_EQ(Svg.ExitCode, 0) << Svg.Err.toStdString();
+    ASSERT_EQ(KivRunCommand({Form("orders-by-region"), "-o", Out("report.pdf"), "--locale", "en_US"}).ExitCode, 0);
+    const int Pages = PdfInfo(Out("report.pdf")).Pages;
+    const QStringList Written = Svg.Out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(Written.size(), Pages);
+    for (const int Page : {1, 2, Pages}) {
+        SCOPED_TRACE(Page);
+        EXPECT_EQ(Written[Page - 1], Out(QStringLiteral("report-%1.svg").arg(Page)));
+        const TProcessResult PdfPage =
+            RunTool(QStringLiteral("pdftotext"), {"-f", QString::number(Page), "-l", QString::number(Page), Out("report.pdf"), "-"});
+        ASSERT_EQ(PdfPage.ExitCode, 0);
+        EXPECT_EQ(SvgWords(Written[Page - 1]), SortedWords(PdfPage.Out));
+    }
+}
+
+namespace {
+
+// How far two pictures of a page differ: the share of 8 x 8 pixel blocks whose mean
+// grey differs by more than 24 of 255. Blocks look past the antialiasing and the
+// pixel or two that text may sit apart in two renderers, not past a missing or
+// misplaced label.
+double DifferentBlocks(const QImage& A, const QImage& B)
+{
+    const QImage GreyA = A.convertToFormat(QImage::Format_Grayscale8);
+    const QImage GreyB = B.convertToFormat(QImage::Format_Grayscale8);
+    const int Width = std::min(GreyA.width(), GreyB.width()) / 8;
+    const int Height = std::min(GreyA.height(), GreyB.height()) / 8;
+    int Different = 0;
+    for (int BlockY = 0; BlockY < Height; ++BlockY) {
+        for (int BlockX = 0; BlockX < Width; ++BlockX) {
+            int Sum = 0;
+            for (int Y = BlockY * 8; Y < BlockY * 8 + 8; ++Y)
+                for (int X = BlockX * 8; X < BlockX * 8 + 8; ++X)
+                    Sum += int(GreyA.constScanLine(Y)[X]) - int(GreyB.constScanLine(Y)[X]);
+            if (std::abs(Sum) > 24 * 64)
+                ++Different;
+        }
+    }
+    return Width > 0 && Height > 0 ? double(Different) / (Width * Height) : 1;
+}
+
+} // namespace
+
+TEST_F(KivRun, GroupedReportAsHtmlLooksInABrowserAsThePageDoes)
+{
+    ASSERT_EQ(KivRunCommand({Form("orders-by-region"), "-o", Out("report.zel"), "--locale", "en_US"}).ExitCode, 0);
+    ASSERT_EQ(RunKiv({"convert", Out("report.zel"), "-o", Out("report.html")}).ExitCode, 0);
+    ASSERT_EQ(RunKiv({"convert", Out("report.zel"), "-o", Out("page.png"), "--pages", "1", "--dpi", "96"}).ExitCode, 0);
+    const QImage Png(Out("page-1.png"));
+    ASSERT_FALSE(Png.isNull());
+
+    QTemporaryDir Profile;
+    ASSERT_TRUE(Profile.isValid());
+    QStringList Args = {"--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                        "--disable-component-update", "--disable-sync", "--user-data-dir=" + Profile.path(),
+                        "--hide-scrollbars", QStringLiteral("--window-size=%1,%2").arg(Png.width()).arg(Png.height()),
+                        "--screenshot=" + Out("shot.png"), QUrl::fromLocalFile(Out("report.html")).toString()};
+    if (geteuid() == 0)
+        Args.prepend("--no-sandbox");
+    const TProcessResult Browser = RunTool(QStringLiteral("chromium"), Args);
+    ASSERT_EQ(Browser.ExitCode, 0) << "chromium (Debian package chromium) is needed: " << Browser.Err.toStdString();
+    const QImage Shot(Out("shot.png"));
+    ASSERT_FALSE(Shot.isNull()) << Browser.Err.toStdString();
+    // The two renderers shape and smooth glyphs their own ways: about 2 % of the blocks
+    // differ on this page. A page shifted by one line of text differs in about 9 %.
+    EXPECT_LT(DifferentBlocks(Shot, Png), 0.04);
+    EXPECT_GT(DifferentBlocks(Shot, Png.copy(0, 18, Png.width(), Png.height())), 0.06);
+
+    QFile Html(Out("report.html"));
+    ASSERT_TRUE(Html.open(QIODevice::ReadOnly));
+    const QByteArray Text = Html.readAll();
+    // Every page is a printed page of its own size.
+    EXPECT_GT(Text.count("<div class=\"page "), 10);
+    EXPECT_EQ(Text.count("<div class=\"page "), Text.count("@page p"));
 }
 
 TEST_F(KivRun, ListHasEveryOrderAndNumberedPagesAsZelPdfAndPng)

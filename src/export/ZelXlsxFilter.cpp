@@ -1,0 +1,75 @@
+#include "export/ZelXlsxFilter.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <xlsxwriter.h>
+
+#include <memory>
+
+namespace kiv {
+
+namespace {
+
+constexpr lxw_row_t SheetRows = 1048576;
+
+struct TWorkbookClose {
+    void operator()(lxw_workbook* Workbook) const { workbook_close(Workbook); }
+};
+
+void Check(lxw_error Error, const QString& FileName)
+{
+    if (Error != LXW_NO_ERROR)
+        throw EWriteError(QStringLiteral("Cannot write the workbook \"%1\": %2")
+                              .arg(FileName, QString::fromUtf8(lxw_strerror(Error))));
+}
+
+} // namespace
+
+TZelXlsxFilter::TZelXlsxFilter(TComponent* AOwner) : TZelTableFilter(AOwner)
+{
+    SetDisplayName(QStringLiteral("Excel workbook"));
+    SetFileExtension(QStringLiteral("*.xlsx"));
+}
+
+void TZelXlsxFilter::WriteTable(const std::vector<QStringList>& Rows)
+{
+    WriteThroughFile(QStringLiteral("export.xlsx"), *MainStream(), [&](const QString& Name) {
+        const QByteArray Path = Name.toLocal8Bit();
+        std::unique_ptr<lxw_workbook, TWorkbookClose> Workbook(workbook_new(Path.constData()));
+        if (!Workbook)
+            throw EFCreateError(QStringLiteral("Cannot create the workbook \"%1\"").arg(Name));
+        lxw_format* DateFormat = workbook_add_format(Workbook.get());
+        format_set_num_format(DateFormat, "yyyy-mm-dd");
+        lxw_worksheet* Sheet = nullptr;
+        for (std::size_t Index = 0; Index < Rows.size(); ++Index) {
+            const auto Row = lxw_row_t(Index % SheetRows);
+            if (Row == 0 && !(Sheet = workbook_add_worksheet(Workbook.get(), nullptr)))
+                throw EWriteError(QStringLiteral("Cannot add a sheet to the workbook \"%1\"").arg(Name));
+            const QStringList& Cells = Rows[Index];
+            for (qsizetype Column = 0; Column < Cells.size() && Column < LXW_COL_MAX; ++Column) {
+                if (Cells[Column].isEmpty())
+                    continue;
+                const TZelCellValue Cell = ZelCellValue(Cells[Column]);
+                const auto Col = lxw_col_t(Column);
+                switch (Cell.Kind) {
+                case TZelCellValue::Number:
+                    Check(worksheet_write_number(Sheet, Row, Col, Cell.Value, nullptr), Name);
+                    break;
+                case TZelCellValue::Date: {
+                    lxw_datetime Date{Cell.DateValue.year(), Cell.DateValue.month(), Cell.DateValue.day(), 0, 0, 0};
+                    Check(worksheet_write_datetime(Sheet, Row, Col, &Date, DateFormat), Name);
+                    break;
+                }
+                case TZelCellValue::Text:
+                    Check(worksheet_write_string(Sheet, Row, Col, Cell.Plain.toUtf8().constData(), nullptr), Name);
+                    break;
+                }
+            }
+        }
+        if (!Sheet && !workbook_add_worksheet(Workbook.get(), nullptr))
+            throw EWriteError(QStringLiteral("Cannot add a sheet to the workbook \"%1\"").arg(Name));
+        Check(workbook_close(Workbook.release()), Name);
+    });
+}
+
+} // namespace kiv

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "export/ZelTableFilter.h"
+
+namespace kiv {
+
+/// Writes the text of the pages as a spreadsheet workbook (.xlsx), laid out as
+/// TZelTableFilter says, on one sheet (continued on further sheets past a sheet's
+/// 1,048,576 rows): numbers as number cells, dates as date cells shown YYYY-MM-DD,
+/// other text as text cells.
+class TZelXlsxFilter : public TZelTableFilter {
+public:
+    explicit TZelXlsxFilter(TComponent* AOwner = nullptr);
+
+protected:
+    void WriteTable(const std::vector<QStringList>& Rows) override;
+};
+
+} // namespace kiv
