@@ -3,8 +3,8 @@
 #
 #   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600
 #
-# TARGET is zelfile, formfile, printersetup, zelbitmap, picture, expression, csvfile
-# or jsonfile. Needs clang-14 and libclang-rt-14-dev.
+# TARGET is zelfile, formfile, printersetup, zelbitmap, picture, expression, csvfile,
+# jsonfile or csvtable. Needs clang-14 and libclang-rt-14-dev.
 #
 # The seed corpus is written by the library's tests: the script runs the test
 # executable that belongs to the target from KIV_TEST_BUILD (default: build), with
@@ -31,6 +31,7 @@ case $target in
     picture) seed_test=test_platform_graphics ;;
     expression) seed_test=test_values ;;
     csvfile | jsonfile) seed_test=test_platform_db ;;
+    csvtable) seed_test=test_apps ;;
     *) echo "$0: unknown fuzz target '$target'" >&2; exit 2 ;;
 esac
 

@@ -16,6 +16,10 @@ int ConvertCommand(const QStringList& Args);
 /// kiv run FORM [-o OUT] [--report NAME] [--dpi N] [--locale NAME] [-p NAME=VALUE ...]
 /// [--database [NAME=]FILE ...] [--list-params] [--print [print options]].
 int RunCommand(const QStringList& Args);
+/// kiv batch FORM --params FILE.csv -o PATTERN [-j N] [--shard I/N | auto/N] [--report NAME]
+/// [--dpi N] [--locale NAME] [--database [NAME=]FILE ...]: the report once per row of
+/// FILE.csv, N runs at a time.
+int BatchCommand(const QStringList& Args);
 /// kiv classes [CLASS] [--json | --markdown]: the classes form files may hold and
 /// their properties.
 int ClassesCommand(const QStringList& Args);

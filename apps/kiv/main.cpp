@@ -30,6 +30,8 @@ constexpr const char* Usage =
     "               [-p NAME[:TYPE]=VALUE ...] [--database [NAME=]FILE ...]\n"
     "               [--data NAME=FILE.csv|FILE.json[#/POINTER] ...]\n"
     "       kiv run --list-params FORM [--database [NAME=]FILE ...]\n"
+    "       kiv batch FORM --params FILE.csv -o PATTERN [-j N] [--shard I/N | auto/N]\n"
+    "               [--report NAME] [--dpi N] [--locale NAME] [--database [NAME=]FILE ...]\n"
     "       kiv convert IN.zel -o OUT.pdf|OUT.png|OUT.csv|OUT.xlsx|OUT.svg|OUT.html [--pages A-B] [--dpi N] [--lenient]\n"
     "       kiv convert --list-formats\n"
     "       kiv print IN.zel [PRINT OPTIONS]\n"
@@ -47,6 +49,10 @@ constexpr const char* Usage =
     "           Without -o the page setup's destination decides (a file, the printer, or\n"
     "           the screen: the viewer shows the pages while the report generates).\n"
     "           --print prints the pages too (after writing OUT when -o is given).\n"
+    "  batch    run the report once per row of FILE.csv, whose header names the -p\n"
+    "           parameters (NAME or NAME:TYPE) and whose rows hold their values; each\n"
+    "           {NAME} in PATTERN is the row's value, made safe as a file name. A failed\n"
+    "           row is reported and the others go on; the status is 1 when any failed\n"
     "  convert  write the pages of a page file as one PDF document, as PNG images or in\n"
     "           an export format (.csv, .xlsx, .svg, .html); --list-formats names the formats\n"
     "  info     show a page file's version, description, page count, resolution and the\n"
@@ -60,7 +66,8 @@ constexpr const char* Usage =
     "           default and the values of enumerations (see docs/form-files.md)\n"
     "  view     show a page file in the viewer window\n"
     "\n"
-    "  -o OUT         the file to write\n"
+    "  -o OUT         the file to write; for batch a pattern whose {NAME} are the row's values\n"
+    "  --params FILE  the CSV file whose rows a batch runs\n"
     "  --report NAME  the report to run when the form file holds several\n"
     "  --dpi N        resolution of .png images in pixels per inch (default 150)\n"
     "  --locale NAME  format numbers and dates as in this locale (de_DE, en_US ...)\n"
@@ -75,6 +82,10 @@ constexpr const char* Usage =
     "  --data NAME=FILE  read the rows of the form's dataset NAME, whatever its class,\n"
     "                 from FILE: a CSV file whose header names the same fields, or a\n"
     "                 JSON array of objects (FILE.json#/a/b for the array at /a/b)\n"
+    "  -j N           the runs a batch makes at a time (default: one per core)\n"
+    "  --shard I/N    run only the rows R with (R - 1) mod N = I - 1 (rows from 1 after the\n"
+    "                 header); auto/N takes I - 1 from JOB_COMPLETION_INDEX or\n"
+    "                 SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN (see docs/scaling.md)\n"
     "  --list-params  print the parameters the form takes, and what takes each\n"
     "  --json         print the information as JSON\n"
     "  --lenient      accept pages that end early at a record kiv cannot read: convert\n"
@@ -123,7 +134,7 @@ int Dispatch(const QStringList& Args)
     }
     using TCommand = int (*)(const QStringList&);
     static const std::pair<const char*, TCommand> Commands[] = {
-        {"run", RunCommand},     {"convert", ConvertCommand},   {"info", InfoCommand},
+        {"run", RunCommand},     {"batch", BatchCommand},       {"convert", ConvertCommand},   {"info", InfoCommand},
         {"print", PrintCommand}, {"printers", PrintersCommand}, {"tree", TreeCommand},
         {"classes", ClassesCommand}, {"view", ViewCommand}};
     for (const auto& [Name, Function] : Commands)
