@@ -167,7 +167,8 @@ int BatchCommand(const QStringList& Args)
                                       {"--report", true},
                                       {"--dpi", true},
                                       {"--locale", true},
-                                      {"--database", true, true}});
+                                      {"--database", true, true},
+                                      {"--data", true, true}});
     const QString FormFile = Arguments.SingleOperand("form file");
     const std::optional<QString> ParamsFile = Arguments.Value("--params");
     const std::optional<QString> Pattern = Arguments.Value("-o");
@@ -191,8 +192,9 @@ int BatchCommand(const QStringList& Args)
     for (const char* Option : {"--report", "--dpi", "--locale"})
         if (const std::optional<QString> Value = Arguments.Value(Option))
             Common << QLatin1String(Option) << *Value;
-    for (const QString& Database : Arguments.Values("--database"))
-        Common << QStringLiteral("--database") << Database;
+    for (const char* Option : {"--database", "--data"})
+        for (const QString& Value : Arguments.Values(Option))
+            Common << QLatin1String(Option) << Value;
     Common << QStringLiteral("--") << FormFile;
 
     const std::vector<TBatchFailure> Failures = TWorkerPool(Common, Jobs).Run(Runs);

@@ -32,6 +32,7 @@ constexpr const char* Usage =
     "       kiv run --list-params FORM [--database [NAME=]FILE ...]\n"
     "       kiv batch FORM --params FILE.csv -o PATTERN [-j N] [--shard I/N | auto/N]\n"
     "               [--report NAME] [--dpi N] [--locale NAME] [--database [NAME=]FILE ...]\n"
+    "               [--data NAME=FILE ...]\n"
     "       kiv convert IN.zel -o OUT.pdf|OUT.png|OUT.csv|OUT.xlsx|OUT.svg|OUT.html [--pages A-B] [--dpi N] [--lenient]\n"
     "       kiv convert --list-formats\n"
     "       kiv print IN.zel [PRINT OPTIONS]\n"
