@@ -1,6 +1,7 @@
 #include "engine/EngineRegistration.h"
 
 #include "engine/KivRep.h"
+#include "engine/KivReportButton.h"
 #include "platform/classes/ClassRegistry.h"
 
 namespace kiv {
@@ -8,7 +9,8 @@ namespace kiv {
 void RegisterEngineComponents()
 {
     RegisterClasses<TKivReport, TKivPage, TKivGrouppage, TKivBand, TKivSubBand, TKivOverlayBand,
-                    TKivSubDataBand, TKivDataHeadBand, TKivDataFootBand, TKivGroup, TKivDSGuide, TKivDataSourceGuide>();
+                    TKivSubDataBand, TKivDataHeadBand, TKivDataFootBand, TKivGroup, TKivDSGuide, TKivDataSourceGuide,
+                    TKivReportButton>();
 }
 
 } // namespace kiv

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,7 @@ bool TKivReportDestination::Execute(TKivPageSetup& Setup)
     FPageSetup = &Setup;
     const bool Printers = Setup.AnyPrinters();
     FGoPrinter->setEnabled(Printers);
+    PrinterSetup()->setEnabled(Printers);
     (Setup.Destination() != destPrinter ? FGoScreen : FGoPrinter)->setChecked(true);
     ShowRange(Setup.RangeStart(), Setup.RangeEnd());
     Copies()->setText(QString::number(Setup.Copies()));

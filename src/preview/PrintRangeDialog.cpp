@@ -1,6 +1,8 @@
 #include "preview/PrintRangeDialog.h"
 
 #include "platform/forms/Application.h"
+#include "platform/printer/Printer.h"
+#include "platform/widgets/PrinterSetupDialog.h"
 #include "platform/rtl/Conversions.h"
 #include "resources/KivStrings.h"
 
@@ -30,7 +32,8 @@ QLineEdit* NumberEdit(QWidget* Parent)
 TPrintRangeDialog::TPrintRangeDialog(QWidget* Parent, bool WithCurrentPage)
     : QDialog(Parent), FRangeAll(new QRadioButton(KivLoadStr(sKivAll))),
       FRangePages(new QRadioButton(KivLoadStr(sKivPages))), FStartRange(NumberEdit(this)), FEndRange(NumberEdit(this)),
-      FCopies(NumberEdit(this)), FCollatedCopies(new QCheckBox(KivLoadStr(sKivCollate))), FTopArea(new QVBoxLayout)
+      FCopies(NumberEdit(this)), FCollatedCopies(new QCheckBox(KivLoadStr(sKivCollate))),
+      FPrinterSetup(new QPushButton(KivLoadStr(sKivPrinterSetup))), FTopArea(new QVBoxLayout)
 {
     setWindowTitle(KivLoadStr(sKivReportDestination));
     auto* Range = new QGroupBox(KivLoadStr(sKivRange));
@@ -66,12 +69,21 @@ TPrintRangeDialog::TPrintRangeDialog(QWidget* Parent, bool WithCurrentPage)
         }
     });
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    FPrinterSetup->setEnabled(Printer().HasPrinters());
+    connect(FPrinterSetup, &QPushButton::clicked, this, [this] {
+        try {
+            TPrinterSetupDialog(Printer(), this).Execute();
+        } catch (const std::exception& E) {
+            Application().HandleException(E);
+        }
+    });
     auto* CopiesRow = new QHBoxLayout;
     CopiesRow->addWidget(new QLabel(KivLoadStr(sKivCopies)));
     CopiesRow->addWidget(FCopies);
     auto* Buttons = new QVBoxLayout;
     Buttons->addWidget(Print);
     Buttons->addWidget(Cancel);
+    Buttons->addWidget(FPrinterSetup);
     Buttons->addStretch();
     Buttons->addLayout(CopiesRow);
     Buttons->addWidget(FCollatedCopies);

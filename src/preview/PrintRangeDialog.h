@@ -5,6 +5,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
 
@@ -12,7 +13,9 @@ namespace kiv {
 
 /// What the print dialogs share: the page range (all pages, optionally the current
 /// one, or from-to), copies, collation and the Print and Cancel buttons. Print runs
-/// Accept; an entry that is not a number is reported and the dialog stays open.
+/// Accept; an entry that is not a number is reported and the dialog stays open. The
+/// Printer Setup button, enabled while printers are installed, edits the printer
+/// object, from which Accept takes the settings over.
 class TPrintRangeDialog : public QDialog {
 public:
     QRadioButton* RangeAll() const { return FRangeAll; }
@@ -23,6 +26,8 @@ public:
     QLineEdit* EndRange() const { return FEndRange; }
     QLineEdit* Copies() const { return FCopies; }
     QCheckBox* CollatedCopies() const { return FCollatedCopies; }
+    /// Opens the printer set-up dialog on the printer object.
+    QPushButton* PrinterSetup() const { return FPrinterSetup; }
 
 protected:
     TPrintRangeDialog(QWidget* Parent, bool WithCurrentPage);
@@ -48,6 +53,7 @@ private:
     QLineEdit* FEndRange;
     QLineEdit* FCopies;
     QCheckBox* FCollatedCopies;
+    QPushButton* FPrinterSetup;
     QVBoxLayout* FTopArea;
 };
 

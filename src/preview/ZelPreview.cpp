@@ -2,12 +2,12 @@
 
 #include "output/ZelConvert.h"
 #include "output/ZelFile.h"
+#include "output/ZelPrinter.h"
 #include "output/ZelUtil.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Screen.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/RasterDeviceContext.h"
-#include "platform/printer/Printer.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
 
@@ -33,45 +33,13 @@ constexpr int ScrollIncrement = 24;
 constexpr int EndScrollPosition = 2000;
 constexpr std::array<int, 7> FixedZooms = {200, 150, 100, 75, 50, 25, 10}; // index = TZelZoom
 
-// Prints through the process-wide printer object, one page of the job per page.
-void PrintThroughPrinter(TZelZelFile& File, int First, int Last, bool, const std::function<void()>& Status)
-{
-    TPrinter& Device = Printer();
-    Device.SetTitle(File.Description().isEmpty() ? QStringLiteral("Untitled Report") : File.Description());
-    Device.BeginDoc();
-    try {
-        for (int Page = First; Page <= Last; ++Page) {
-            if (Page > First)
-                Device.StartPage();
-            File.PlayPage(*Device.Handle(), Page);
-            if (Status)
-                Status();
-        }
-    } catch (...) {
-        Device.Abort();
-        throw;
-    }
-    Device.EndDoc();
-}
-
 QColor SurroundColor()
 {
     const std::uint32_t Rgb = ColorToRGB(clBtnFace);
     return QColor(int(Rgb & 0xFF), int((Rgb >> 8) & 0xFF), int((Rgb >> 16) & 0xFF));
 }
 
-TZelPrintPages& InstalledPrintPages()
-{
-    static TZelPrintPages Print;
-    return Print;
-}
-
 } // namespace
-
-TZelPrintPages SetZelPrintPages(TZelPrintPages Print)
-{
-    return std::exchange(InstalledPrintPages(), std::move(Print));
-}
 
 TZelPreview::TZelPreview(QWidget* Parent) : QAbstractScrollArea(Parent)
 {
@@ -269,22 +237,24 @@ void TZelPreview::SendPagesToPrinter(int StartPage, int EndPage)
     FPrinting = true;
     std::function<void()> Status = std::exchange(FPrintStatus, nullptr);
     const auto Finish = [this] {
+        FZelPrinter = nullptr;
         FPrinting = false;
         viewport()->update();
     };
     try {
         if (FZelFile) {
+            TZelPrinter Consumer;
+            FZelPrinter = &Consumer;
+            Consumer.SetIgnorePrinterSettings(FIgnorePrinterSettings);
             FZelFile->SetZelPrinterSetup(FZelPrinterSetup);
-            // Paper gets the actual size whatever the zoom; each paint sets the zoom again.
-            FZelFile->SetHorzScale(100);
-            FZelFile->SetVertScale(100);
             const int First = StartPage > 0 ? StartPage : 1;
             const int Last = EndPage > 0 ? EndPage : PageCount();
-            const TZelPrintPages& Print = InstalledPrintPages();
-            if (Print)
-                Print(*FZelFile, First, Last, FIgnorePrinterSettings, Status);
-            else
-                PrintThroughPrinter(*FZelFile, First, Last, FIgnorePrinterSettings, Status);
+            if (Status)
+                Consumer.SetOnStatus([&Status](TZelPrinter&) { Status(); });
+            FZelFile->SendPages(Consumer, First, Last);
+            // A job the print system refused at its end is not printed: say so.
+            if (!Consumer.ExceptionText().isEmpty())
+                throw EPrinter(Consumer.ExceptionText());
         }
     } catch (...) {
         Finish();

@@ -9,16 +9,8 @@
 
 namespace kiv {
 
+class TZelPrinter;
 class TZelZelFile;
-
-/// Prints pages First to Last (1-based) of a page file; the preview's way to the
-/// printer. Status is called as pages go out.
-using TZelPrintPages =
-    std::function<void(TZelZelFile& File, int First, int Last, bool IgnorePrinterSettings, const std::function<void()>& Status)>;
-
-/// Installs how previews print (an empty function: through the process-wide printer
-/// object, page by page) and returns the previous one.
-TZelPrintPages SetZelPrintPages(TZelPrintPages Print);
 
 /// Reads the page file FileName, which remembers its name.
 std::unique_ptr<TZelZelFile> LoadZelFile(const QString& FileName);
@@ -88,12 +80,18 @@ public:
 
     bool IgnorePrinterSettings() const { return FIgnorePrinterSettings; }
     void SetIgnorePrinterSettings(bool Value) { FIgnorePrinterSettings = Value; }
-    /// Called as pages go out during the next print run only.
+    /// Called before each page goes out and at the end, during the next print run
+    /// only; ZelPrinter() then tells the page and takes a stop or an abort.
     void SetPrintStatus(std::function<void()> Status) { FPrintStatus = std::move(Status); }
     bool Printing() const { return FPrinting; }
+    /// The printer consumer of the print run; nullptr when none runs.
+    TZelPrinter* ZelPrinter() const { return FZelPrinter; }
     void SendPageToPrinter() { SendPagesToPrinter(FPage, FPage); }
-    /// Prints pages StartPage to EndPage; 0 or less means the first and the last page.
-    /// Raises "Printing in progress." during a print run.
+    /// Prints pages StartPage to EndPage on the printer object's queue, with copies,
+    /// collation and the settings recorded for each page (or, with
+    /// IgnorePrinterSettings, the printer's current ones); 0 or less means the first
+    /// and the last page. Raises "Printing in progress." during a print run, and the
+    /// error that ended a job.
     void SendPagesToPrinter(int StartPage, int EndPage);
 
     /// The size of the zoomed paper in pixels.
@@ -133,6 +131,7 @@ private:
     TZelZoom FZelZoom = zz100;
     bool FIgnorePrinterSettings = false;
     bool FPrinting = false;
+    TZelPrinter* FZelPrinter = nullptr;
     bool FPainting = false;
     // The page whose playback failed, so that its error is reported once, not on
     // every repaint.

@@ -2,9 +2,12 @@
 
 #include "output/ZelFile.h"
 #include "platform/forms/Application.h"
+#include "platform/printer/Printer.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/widgets/PrinterSetupDialog.h"
 #include "preview/ZelGotoPage.h"
 #include "preview/ZelMeter.h"
+#include "preview/ZelPreviewStatus.h"
 #include "preview/ZelPrintDestination.h"
 #include "resources/KivStrings.h"
 
@@ -190,6 +193,7 @@ void TZelViewer::CreateMenus()
     FFileMenu->addSeparator();
     FFileMenu->addAction(KivLoadStr(sZelSave), this, &TZelViewer::AskSave);
     FFileMenu->addSeparator();
+    FFileMenu->addAction(KivLoadStr(sZelPrinterSetup), this, &TZelViewer::PrinterSetup);
     FFileMenu->addAction(KivLoadStr(sZelPrint), this, &TZelViewer::Print);
     FFileMenu->addSeparator();
     FFileMenu->addAction(KivLoadStr(sZelExit), this, &QWidget::close);
@@ -397,6 +401,17 @@ void TZelViewer::AskSave()
         Reporting([&] { SaveFile(Name); });
 }
 
+void TZelViewer::PrinterSetup()
+{
+    TZelPrinterSetup& Setup = FCurrentPreview->ZelPrinterSetup();
+    Reporting([&] {
+        Setup.SetDataReset();
+        TPrinterSetupDialog Dialog(Printer(), this);
+        Dialog.Execute();
+        Setup.GetData();
+    });
+}
+
 void TZelViewer::Print()
 {
     if (!FCurrentPreview->ZelFile())
@@ -416,7 +431,10 @@ void TZelViewer::PrintPages(int StartPage, int EndPage, bool IgnorePrinterSettin
     FViewerMode |= vmPrinting;
     UpdateControls();
     Reporting([&] {
+        TZelPreviewStatus Status(*FCurrentPreview, this);
+        Status.show();
         FCurrentPreview->SetIgnorePrinterSettings(IgnorePrinterSettings);
+        FCurrentPreview->SetPrintStatus([&Status] { Status.UpdateStatus(); });
         FCurrentPreview->SendPagesToPrinter(StartPage, EndPage);
     });
     FViewerMode &= ~vmPrinting;

@@ -98,6 +98,9 @@ private:
     void AskGotoPage();
     void AskOpen();
     void AskSave();
+    /// Edits the printer object's settings, starting from the current preview's
+    /// printer setup, which takes over what the printer accepted.
+    void PrinterSetup();
     /// Asks for the pages and settings, then prints.
     void Print();
     void PrintPages(int StartPage, int EndPage, bool IgnorePrinterSettings);

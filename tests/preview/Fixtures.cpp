@@ -6,7 +6,41 @@
 
 #include "platform/graphics/Color.h"
 
+#include <QRegularExpression>
+
 namespace kiv::testing {
+
+TFakeQueue LetterQueue(const QString& Name)
+{
+    TFakeQueue Queue;
+    Queue.Name = Name;
+    Queue.Capabilities.Papers = {{QStringLiteral("Letter"), DMPAPER_LETTER, 2159, 2794},
+                                 {QStringLiteral("A5"), DMPAPER_A5, 1480, 2100}};
+    Queue.Capabilities.Bins = {{QStringLiteral("Upper"), DMBIN_UPPER}, {QStringLiteral("Manual"), DMBIN_MANUAL}};
+    Queue.Capabilities.Resolutions = {{96, 96}};
+    Queue.Capabilities.Duplex = true;
+    Queue.Defaults.Set(DM_PAPERSIZE, DMPAPER_LETTER);
+    Queue.Defaults.Set(DM_ORIENTATION, DMORIENT_PORTRAIT);
+    Queue.Defaults.Set(DM_DUPLEX, DMDUP_SIMPLEX);
+    Queue.Defaults.Set(DM_DEFAULTSOURCE, DMBIN_UPPER);
+    Queue.Defaults.Set(DM_COPIES, 1);
+    return Queue;
+}
+
+QString PrintedPages(const TFakePrinterBackend& Backend)
+{
+    static const QRegularExpression Number(QStringLiteral("\"Page (\\d+) of"));
+    QStringList Jobs;
+    for (const auto& Job : Backend.Jobs()) {
+        QStringList Pages;
+        for (const TFakePrintedPage& Page : Job->Pages) {
+            const QRegularExpressionMatch Match = Number.match(Page.Calls.join(QLatin1Char('\n')));
+            Pages << (Match.hasMatch() ? Match.captured(1) : QStringLiteral("?"));
+        }
+        Jobs << Pages.join(QLatin1Char(','));
+    }
+    return Jobs.join(QLatin1Char('|'));
+}
 
 std::unique_ptr<TZelZelFile> LetterPages(int Count)
 {

@@ -3,6 +3,7 @@
 #include "engine/KivRep.h"
 #include "output/ZelFile.h"
 #include "platform/forms/Form.h"
+#include "platform/printer/FakePrinterBackend.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +24,14 @@ T* ChildWith(QObject* Parent, TText Text, const QString& Wanted)
     ADD_FAILURE() << "nothing shows " << Wanted.toStdString();
     return nullptr;
 }
+
+/// A fake print queue with letter and A5 paper at 96 dots per inch, two-sided
+/// printing and two paper sources.
+TFakeQueue LetterQueue(const QString& Name = QStringLiteral("letter"));
+
+/// The pages each job of Backend printed, by the numbers LetterPages drew on them:
+/// "1,2|4" for a job of pages 1 and 2, then one of page 4.
+QString PrintedPages(const TFakePrinterBackend& Backend);
 
 /// A finished page file of Count letter pages at 96 pixels per inch, each with a
 /// black box, a grey frame near the paper's edges and its number in text.

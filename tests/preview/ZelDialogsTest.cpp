@@ -2,21 +2,30 @@
 #include "preview/KivReportDestination.h"
 #include "preview/ZelMeter.h"
 #include "preview/ZelPreview.h"
+#include "preview/ZelPreviewStatus.h"
 #include "preview/ZelPrintDestination.h"
 #include "preview/ZelViewer.h"
 
 #include "platform/forms/Application.h"
+#include "platform/printer/CupsPrinterBackend.h"
+#include "platform/printer/Printer.h"
+#include "platform/widgets/PrinterSetupDialog.h"
 #include "printing/PSetup.h"
 
 #include "Fixtures.h"
+#include "support/PrivateCupsd.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -150,15 +159,9 @@ TEST_F(TDestinationFixture, ANonNumberIsReportedAndChangesNothing)
     EXPECT_EQ(Setup.Destination(), destFile);
 }
 
-TEST(ZelPrintDestination, CurrentPagePrintsThatPageThroughTheViewer)
+TEST(ZelPrintDestination, PrintsTheChosenPagesAndCopiesThroughTheViewer)
 {
-    std::vector<std::pair<int, int>> Runs;
-    std::vector<bool> Ignored;
-    const TZelPrintPages Previous =
-        SetZelPrintPages([&](TZelZelFile&, int First, int Last, bool Ignore, const std::function<void()>&) {
-            Runs.emplace_back(First, Last);
-            Ignored.push_back(Ignore);
-        });
+    TFakePrinterScope Scope({testing::LetterQueue()});
     TZelViewer Viewer;
     Viewer.LeftPreview()->AdoptZelFile(LetterPages(6));
     Viewer.GotoPage(4);
@@ -178,16 +181,180 @@ TEST(ZelPrintDestination, CurrentPagePrintsThatPageThroughTheViewer)
     ASSERT_NE(Printer, nullptr);
     Choose(&TPrintRangeDialog::RangeCurrent, {});
     QTest::mouseClick(Printer, Qt::LeftButton);
-    Choose(&TPrintRangeDialog::RangePages, QStringLiteral("3"));
-    QTest::mouseClick(Printer, Qt::LeftButton);
-    // A right click prints everything without asking.
-    QContextMenuEvent RightClick(QContextMenuEvent::Mouse, QPoint(5, 5), Printer->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(Printer, &RightClick);
-    EXPECT_EQ(Runs, (std::vector<std::pair<int, int>>{{4, 4}, {1, 6}, {1, 6}}));
     // Copies changed in the dialog win over the settings recorded with the pages.
-    EXPECT_EQ(Ignored, (std::vector<bool>{false, true, false}));
+    Choose(&TPrintRangeDialog::RangePages, QStringLiteral("2"));
+    QTest::mouseClick(Printer, Qt::LeftButton);
+    // A right click prints everything without asking, with the recorded settings;
+    // moving to another page has taken those in again in place of the dialog's.
+    Viewer.GotoPage(1);
+    const auto RightClick = [&] {
+        QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(5, 5), Printer->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(Printer, &Event);
+    };
+    RightClick();
+    EXPECT_EQ(testing::PrintedPages(Scope.Backend()).toStdString(), "4|1,2,3,4,5,6,1,2,3,4,5,6|1,2,3,4,5,6");
     EXPECT_EQ(Viewer.ViewerMode(), 0);
-    SetZelPrintPages(Previous);
+
+    // The status window shows the page going out; its abort button asks, and No ends
+    // the job after the pages printed so far.
+    QString ShownPage;
+    Application().SetMessageBoxHandler([](const QString&, const QString&, unsigned) { return IDNO; });
+    QTimer::singleShot(0, [&] {
+        auto* Status = Viewer.findChild<TZelPreviewStatus*>();
+        ASSERT_NE(Status, nullptr);
+        EXPECT_TRUE(Status->isVisible());
+        ShownPage = Status->PageNumber()->text();
+        QTest::mouseClick(ButtonNamed(Status, QStringLiteral("Abort")), Qt::LeftButton);
+    });
+    RightClick();
+    Application().SetMessageBoxHandler({});
+    EXPECT_EQ(ShownPage, QStringLiteral("1"));
+    EXPECT_EQ(testing::PrintedPages(Scope.Backend()).section(QLatin1Char('|'), -1).toStdString(), "1");
+    EXPECT_TRUE(Scope.Backend().Jobs().back()->Ended);
+    EXPECT_EQ(Viewer.findChild<TZelPreviewStatus*>(), nullptr);
+}
+
+// Picks the item showing Text in Box as a user does.
+void Pick(QComboBox* Box, const QString& Text)
+{
+    const int Index = Box->findText(Text);
+    ASSERT_GE(Index, 0) << Text.toStdString();
+    Box->setCurrentIndex(Index);
+}
+
+TEST(PrinterSetupDialog, ChoosesTheQueueAndItsSettingsForTheViewer)
+{
+    TFakeQueue Office = testing::LetterQueue(QStringLiteral("office"));
+    Office.Capabilities.Duplex = true;
+    TFakeQueue Plain = testing::LetterQueue(QStringLiteral("plain"));
+    Plain.Capabilities.Duplex = false;
+    Plain.Capabilities.Bins.clear();
+    TFakePrinterScope Scope({Office, Plain});
+    TZelViewer Viewer;
+    Viewer.LeftPreview()->AdoptZelFile(LetterPages(2));
+    Viewer.show();
+    QAction* Setup = testing::ChildWith<QAction>(&Viewer, &QAction::text, QStringLiteral("Printer Setup"));
+    ASSERT_NE(Setup, nullptr);
+
+    // Cancel changes nothing.
+    OnNextDialog([](QWidget* Shown) {
+        auto* Dialog = dynamic_cast<TPrinterSetupDialog*>(Shown);
+        ASSERT_NE(Dialog, nullptr);
+        Pick(Dialog->Orientation(), QStringLiteral("Landscape"));
+        Dialog->reject();
+    });
+    Setup->trigger();
+    EXPECT_EQ(Printer().PrinterName(), QStringLiteral("office"));
+    EXPECT_EQ(Printer().DeviceMode().Orientation, DMORIENT_PORTRAIT);
+
+    // A queue without two-sided printing or paper sources offers neither.
+    OnNextDialog([](QWidget* Shown) {
+        auto* Dialog = dynamic_cast<TPrinterSetupDialog*>(Shown);
+        ASSERT_NE(Dialog, nullptr);
+        EXPECT_EQ(Dialog->Queue()->currentText(), QStringLiteral("office"));
+        EXPECT_EQ(Dialog->Paper()->currentText(), QStringLiteral("Letter"));
+        Pick(Dialog->Queue(), QStringLiteral("plain"));
+        EXPECT_FALSE(Dialog->Duplex()->isEnabled());
+        EXPECT_FALSE(Dialog->Bin()->isEnabled());
+        Pick(Dialog->Queue(), QStringLiteral("office"));
+        EXPECT_TRUE(Dialog->Duplex()->isEnabled());
+        Pick(Dialog->Paper(), QStringLiteral("A5"));
+        Pick(Dialog->Bin(), QStringLiteral("Manual"));
+        Pick(Dialog->Orientation(), QStringLiteral("Landscape"));
+        Pick(Dialog->Duplex(), QStringLiteral("Two-sided, long edge"));
+        Dialog->Copies()->setValue(2);
+        QTest::mouseClick(Shown->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    Setup->trigger();
+    const TDeviceMode& Mode = Printer().DeviceMode();
+    EXPECT_EQ(Mode.PaperSize, DMPAPER_A5);
+    EXPECT_EQ(Mode.DefaultSource, DMBIN_MANUAL);
+    EXPECT_EQ(Mode.Orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Mode.Duplex, DMDUP_VERTICAL);
+    EXPECT_EQ(Mode.Copies, 2);
+    // The preview takes over what the printer accepted.
+    const TZelPrinterSetup& Shown = Viewer.LeftPreview()->ZelPrinterSetup();
+    EXPECT_EQ(Shown.PaperSize(), DMPAPER_A5);
+    EXPECT_EQ(Shown.Orientation(), DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Shown.Duplex(), DMDUP_VERTICAL);
+
+    OnNextDialog([](QWidget* Shown) {
+        auto* Dialog = dynamic_cast<TPrinterSetupDialog*>(Shown);
+        ASSERT_NE(Dialog, nullptr);
+        Pick(Dialog->Queue(), QStringLiteral("plain"));
+        QTest::mouseClick(Shown->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    Setup->trigger();
+    EXPECT_EQ(Printer().PrinterName(), QStringLiteral("plain"));
+}
+
+// On a real print system: the queues and papers come from the server, and a page
+// printed after the set-up carries the choices as job attributes.
+TEST(PrinterSetupDialog, SetsUpAQueueOfAPrivateCupsd)
+{
+    testing::TPrivateCupsd Cupsd{{QStringLiteral("kivtest"), QStringLiteral("kivother")}};
+    ASSERT_EQ(Cupsd.Error(), QString()) << "the test needs a private cupsd";
+    std::unique_ptr<TPrinterBackend> Previous = Printer().SetBackend(std::make_unique<TCupsPrinterBackend>());
+    OnNextDialog([](QWidget* Shown) {
+        auto* Dialog = dynamic_cast<TPrinterSetupDialog*>(Shown);
+        ASSERT_NE(Dialog, nullptr);
+        EXPECT_EQ(Dialog->Queue()->count(), 2);
+        Pick(Dialog->Queue(), QStringLiteral("kivtest"));
+        Pick(Dialog->Paper(), QStringLiteral("A5"));
+        Pick(Dialog->Bin(), QStringLiteral("bottom"));
+        Pick(Dialog->Orientation(), QStringLiteral("Landscape"));
+        Pick(Dialog->Duplex(), QStringLiteral("Two-sided, long edge"));
+        Dialog->accept();
+    });
+    TPrinterSetupDialog(Printer()).Execute();
+    EXPECT_EQ(Printer().PrinterName(), QStringLiteral("kivtest"));
+    TZelPreview Preview;
+    Preview.AdoptZelFile(LetterPages(1));
+    // The printer's settings, not those the page recorded.
+    Preview.SetIgnorePrinterSettings(true);
+    Preview.SendPagesToPrinter(0, 0);
+    EXPECT_EQ(Cupsd.WaitForJobs(1).size(), 1);
+    const std::string Attributes = Cupsd.JobAttributes(1).toStdString();
+    EXPECT_NE(Attributes.find("orientation-requested (enum) = landscape"), std::string::npos) << Attributes;
+    EXPECT_NE(Attributes.find("sides (keyword) = two-sided-long-edge"), std::string::npos) << Attributes;
+    Printer().SetBackend(std::move(Previous));
+}
+
+// The print dialog's set-up button edits the printer, and the pages print with what
+// was chosen there rather than what they recorded.
+TEST(ZelPrintDestination, SettingsChosenInPrinterSetupWinOverTheRecordedOnes)
+{
+    TFakePrinterScope Scope({testing::LetterQueue()});
+    TZelViewer Viewer;
+    Viewer.LeftPreview()->AdoptZelFile(LetterPages(2));
+    Viewer.show();
+    OnNextDialog([](QWidget* Shown) {
+        auto* Dialog = dynamic_cast<TZelPrintDestination*>(Shown);
+        ASSERT_NE(Dialog, nullptr);
+        ASSERT_TRUE(Dialog->PrinterSetup()->isEnabled());
+        OnNextDialog([](QWidget* SetupShown) {
+            auto* Setup = dynamic_cast<TPrinterSetupDialog*>(SetupShown);
+            ASSERT_NE(Setup, nullptr);
+            Pick(Setup->Orientation(), QStringLiteral("Landscape"));
+            Setup->accept();
+        });
+        QTest::mouseClick(Dialog->PrinterSetup(), Qt::LeftButton);
+        QTest::mouseClick(ButtonNamed(Shown, QStringLiteral("&Print")), Qt::LeftButton);
+    });
+    testing::ChildWith<QAction>(&Viewer, &QAction::text, QStringLiteral("Print"))->trigger();
+    ASSERT_EQ(testing::PrintedPages(Scope.Backend()).toStdString(), "1,2");
+    for (const TFakePrintedPage& Page : Scope.Backend().Jobs().front()->Pages)
+        EXPECT_EQ(Page.Mode.Orientation, DMORIENT_LANDSCAPE);
+
+    // Without printers the button is off.
+    TFakePrinterScope None;
+    OnNextDialog([](QWidget* Shown) {
+        auto* Dialog = dynamic_cast<TZelPrintDestination*>(Shown);
+        ASSERT_NE(Dialog, nullptr);
+        EXPECT_FALSE(Dialog->PrinterSetup()->isEnabled());
+        Dialog->reject();
+    });
+    testing::ChildWith<QAction>(&Viewer, &QAction::text, QStringLiteral("Print"))->trigger();
 }
 
 struct TAbortCase {

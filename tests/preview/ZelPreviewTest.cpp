@@ -2,6 +2,7 @@
 
 #include "output/ZelConvert.h"
 #include "output/ZelFile.h"
+#include "output/ZelPrinter.h"
 #include "platform/forms/Screen.h"
 #include "platform/printer/FakePrinterBackend.h"
 #include "platform/rtl/Exceptions.h"
@@ -18,6 +19,8 @@ namespace kiv {
 namespace {
 
 using testing::LetterPages;
+using testing::LetterQueue;
+using testing::PrintedPages;
 
 // A preview of a letter-size page file, its outer size fixed.
 struct TPreviewFixture : ::testing::Test {
@@ -171,22 +174,51 @@ TEST_F(TPreviewFixture, PageAtActualSizeMatchesThePageImage)
     EXPECT_EQ(Half.pixelColor(2, 2), QColor(Qt::white));
 }
 
-TEST_F(TPreviewFixture, PrintsPageRangesThroughThePrintFunction)
+// Pages go to the printer object's queue at their actual size whatever the zoom
+// shown; the status callback sees each page go out and can stop or abort the job.
+TEST_F(TPreviewFixture, PrintsPageRangesOnThePrinter)
 {
-    std::vector<std::pair<int, int>> Runs;
-    std::function<void()> Nested;
-    const TZelPrintPages Previous = SetZelPrintPages(
-        [&](TZelZelFile&, int First, int Last, bool, const std::function<void()>& Status) {
-            Runs.emplace_back(First, Last);
-            if (Status)
-                Status();
-        });
+    TFakePrinterScope Scope({LetterQueue()});
+    Preview.SetZoom(50);
     Preview.SetPage(3);
     Preview.SendPagesToPrinter(0, 0);
     Preview.SendPagesToPrinter(-1, 2);
     Preview.SendPagesToPrinter(4, 0);
     Preview.SendPageToPrinter();
-    EXPECT_EQ(Runs, (std::vector<std::pair<int, int>>{{1, 5}, {1, 2}, {4, 5}, {3, 3}}));
+    EXPECT_EQ(PrintedPages(Scope.Backend()).toStdString(), "1,2,3,4,5|1,2|4,5|3");
+    for (const TFakePrintedPage& Page : Scope.Backend().Jobs().front()->Pages)
+        EXPECT_EQ(Page.Calls.filter(QStringLiteral("FillRect([96, 96, 192, 192]")).size(), 1)
+            << Page.Calls.join(QLatin1Char('\n')).toStdString();
+
+    struct TStatusCase {
+        const char* Name;
+        void (TZelPrinter::*Act)(bool);
+        const char* Printed; // of this run's job
+        bool Ended;
+    };
+    const TStatusCase Cases[] = {
+        {"stop", &TZelPrinter::SetStopPrinting, "1,2", true},
+        {"abort", &TZelPrinter::SetAbortPrinting, "1,2", false},
+    };
+    for (const TStatusCase& Case : Cases) {
+        TFakePrinterScope Fresh({LetterQueue()});
+        std::vector<int> Seen;
+        Preview.SetPrintStatus([&] {
+            TZelPrinter* Printer = Preview.ZelPrinter();
+            ASSERT_NE(Printer, nullptr);
+            Seen.push_back(Printer->PageNumber());
+            if (Printer->PageNumber() == 3)
+                (Printer->*Case.Act)(true);
+        });
+        Preview.SendPagesToPrinter(0, 0);
+        EXPECT_EQ(PrintedPages(Fresh.Backend()).toStdString(), Case.Printed) << Case.Name;
+        ASSERT_EQ(Fresh.Backend().Jobs().size(), 1u);
+        EXPECT_EQ(Fresh.Backend().Jobs().front()->Ended, Case.Ended) << Case.Name;
+        EXPECT_EQ(Fresh.Backend().Jobs().front()->Aborted, !Case.Ended) << Case.Name;
+        // Before the run, before each page (the stopped ones too) and at the end.
+        EXPECT_EQ(Seen, (std::vector<int>{1, 1, 2, 3, 4, 5, 5})) << Case.Name;
+        EXPECT_EQ(Preview.ZelPrinter(), nullptr);
+    }
 
     // A print started from the status callback of a running one is refused; the
     // status callback serves one run only.
@@ -205,32 +237,23 @@ TEST_F(TPreviewFixture, PrintsPageRangesThroughThePrintFunction)
     Preview.SendPagesToPrinter(1, 1);
     EXPECT_TRUE(Refused.isEmpty());
 
-    TZelPreview Empty;
-    Runs.clear();
-    Empty.SendPagesToPrinter(0, 0);
-    EXPECT_TRUE(Runs.empty());
-    SetZelPrintPages(Previous);
-}
+    // A job the print system refuses at its end is an error, and the next run prints.
+    Scope.Backend().FailEndDoc(QStringLiteral("queue letter is full"));
+    try {
+        Preview.SendPagesToPrinter(1, 1);
+        ADD_FAILURE() << "a refused job raises";
+    } catch (const EPrinter& E) {
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("queue letter is full"))) << E.Message().toStdString();
+    }
+    EXPECT_FALSE(Preview.Printing());
+    Scope.Backend().FailEndDoc({});
+    const size_t Jobs = Scope.Backend().Jobs().size();
+    Preview.SendPagesToPrinter(2, 2);
+    EXPECT_EQ(Scope.Backend().Jobs().size(), Jobs + 1);
 
-// Without an installed print function the pages go to the printer object, at their
-// actual size whatever the zoom shown.
-TEST_F(TPreviewFixture, PrintsThroughThePrinterObjectAtActualSize)
-{
-    TFakeQueue Queue;
-    Queue.Name = QStringLiteral("letter");
-    Queue.Capabilities.Papers = {{QStringLiteral("Letter"), DMPAPER_LETTER, 2159, 2794}};
-    Queue.Capabilities.Resolutions = {{96, 96}};
-    Queue.Defaults.Set(DM_PAPERSIZE, DMPAPER_LETTER);
-    TFakePrinterScope Scope({Queue});
-    Preview.SetZoom(50);
-    Preview.SendPagesToPrinter(2, 3);
-    ASSERT_EQ(Scope.Backend().Jobs().size(), 1u);
-    const TFakePrintJob& Job = *Scope.Backend().Jobs().front();
-    ASSERT_EQ(Job.Pages.size(), 2u);
-    EXPECT_TRUE(Job.Ended);
-    for (const TFakePrintedPage& Page : Job.Pages)
-        EXPECT_TRUE(Page.Calls.filter(QStringLiteral("FillRect([96, 96, 192, 192]")).size() == 1) << Page.Calls.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(Job.Pages[1].Calls.filter(QStringLiteral("Page 3 of 5")).size() == 1);
+    TZelPreview Empty;
+    Empty.SendPagesToPrinter(0, 0);
+    EXPECT_EQ(Scope.Backend().Jobs().size(), Jobs + 1);
 }
 
 TEST(ZelPreview, AFileStillRecordingShowsEmptyPaperUntilItsFirstPageIsDone)
