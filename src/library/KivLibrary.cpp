@@ -2,6 +2,7 @@
 
 #include "controls/ControlsRegistration.h"
 #include "engine/EngineRegistration.h"
+#include "export/ZelStandardFilters.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Control.h"
 #include "platform/db/DbRegistration.h"
@@ -21,6 +22,8 @@ void KivInitialize()
         RegisterValueComponents();
         RegisterEngineComponents();
         RegisterControlComponents();
+        // The export formats every program offers: kiv, and the viewer's save dialog.
+        ZelRegisterStandardFilters();
         return true;
     }();
     (void)Initialized;

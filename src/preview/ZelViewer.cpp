@@ -1,5 +1,7 @@
 #include "preview/ZelViewer.h"
 
+#include "export/ZelExportFilter.h"
+
 #include "output/ZelFile.h"
 #include "platform/forms/Application.h"
 #include "platform/printer/Printer.h"
@@ -55,9 +57,17 @@ QToolButton* MakeButton(QWidget* Parent, int Left, const QString& Hint, QStyle::
 }
 
 // "Zel File (*.zel)|*.zel|All Files (*.*)|*.*" as a Qt file-dialog filter.
-QString DialogFilter(bool WithAllFiles)
+// The file types of the open dialog (page files), or of the save dialog: page files,
+// then every registered export filter.
+QString DialogFilter(bool ForOpening)
 {
-    return WithAllFiles ? QStringLiteral("Zel File (*.zel);;All Files (*)") : QStringLiteral("Zel File (*.zel)");
+    QStringList Types{QStringLiteral("Zel File (*.zel)")};
+    if (ForOpening)
+        return Types.join(QStringLiteral(";;")) + QStringLiteral(";;All Files (*)");
+    for (const TZelExportFilter* Filter : ExportFiltersList())
+        Types << Filter->DisplayName() + QStringLiteral(" (") + QString(Filter->FileExtension()).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                     QLatin1Char(')');
+    return Types.join(QStringLiteral(";;"));
 }
 
 } // namespace
@@ -371,6 +381,12 @@ void TZelViewer::SaveFile(const QString& FileName)
     if (!FCurrentPreview->ZelFile())
         return;
     const QFileInfo Info(FileName);
+    // A name whose extension an export filter writes is exported; any other is saved
+    // as a page file.
+    if (TZelExportFilter* Filter = ZelFindExportFilter(Info.suffix())) {
+        Filter->GenerateToFile(*FCurrentPreview->ZelFile(), FileName, FCurrentPreview->Page());
+        return;
+    }
     FCurrentPreview->SaveToFile(Info.path() + QLatin1Char('/') + Info.completeBaseName() + QStringLiteral(".zel"));
 }
 

@@ -186,9 +186,15 @@ TEST_F(TViewerFixture, TwoPagesShareOneFileWithTheirOwnPagesAndZooms)
 TEST_F(TViewerFixture, SaveAndOpenRoundTrip)
 {
     QTemporaryDir Dir;
-    Viewer.SaveFile(Dir.filePath(QStringLiteral("copy.pdf"))); // saved as a page file, named so
+    Viewer.SaveFile(Dir.filePath(QStringLiteral("copy.txt"))); // no export format: a page file, named so
     const QString Saved = Dir.filePath(QStringLiteral("copy.zel"));
     ASSERT_TRUE(QFile::exists(Saved));
+    // The extension of an export format exports the pages in it.
+    Viewer.SaveFile(Dir.filePath(QStringLiteral("copy.pdf")));
+    QFile Pdf(Dir.filePath(QStringLiteral("copy.pdf")));
+    ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Pdf.readAll().startsWith("%PDF-"));
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("copy.txt"))));
     Viewer.CloseFile();
     EXPECT_EQ(Viewer.PageNum()->text(), QStringLiteral("Page: 1/0"));
     Viewer.OpenFile(Saved);
