@@ -13,7 +13,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-psql postgresql libgl-dev \
 	libcups2-dev libsqlite3-dev sqlite3 \
 	fonts-liberation2 fonts-dejavu-core \
-	libgtest-dev libgmock-dev libbenchmark-dev \
+	libgtest-dev libgmock-dev libbenchmark-dev bc time \
 	poppler-utils cups cups-client cups-filters cups-ipp-utils printer-driver-cups-pdf unrtf \
 	xvfb xauth \
 	libzint-dev zbar-tools zxing-cpp-tools \
@@ -52,7 +52,7 @@ BENCH_DIR ?= build-release
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks kiv
 	@scripts/bench.sh $(BENCH_DIR)
 
 clean:

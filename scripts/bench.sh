@@ -12,3 +12,5 @@ for exe in "$build"/bench/*/bench_*; do
          --benchmark_min_time=0.2
 done
 [ "$found" = 1 ] || echo "no benchmarks built"
+echo "== generation, whole process (scripts/bench-generation.sh)"
+"$(dirname "$0")/bench-generation.sh" "$build"

@@ -188,6 +188,11 @@ public:
         TotalLabel->SetBounds(440, 0, 110, 16);
         TotalLabel->SetParent(Grouping->Footer());
 
+        // A run whose progress is seen counts its records before the first one; one
+        // that shows nothing puts the count off until something asks for it.
+        if (CountRecords)
+            Page->SetOnUpdateStatus([](TKivPage* Shown, TKivStatus) { benchmark::DoNotOptimize(Shown->PercentDone()); });
+
         Page->SetOnNewPage([this](TKivGrouppage*, TZelOutput*, int) {
             if (FirstPageAt == Clock::time_point())
                 FirstPageAt = Clock::now();
@@ -271,8 +276,8 @@ void BM_ListReportToPageFile(benchmark::State& State)
     State.counters["peak_rss_MB"] = PeakKb / 1024.0;
     State.counters["run_growth_MB"] = GrowthKb / 1024.0;
 }
-// Second argument: 1 counts the records first (for the progress shown while the report
-// generates), 0 sets NoRecordCount.
+// Second argument: 1 shows progress, so the records are counted first; 0 sets
+// NoRecordCount.
 BENCHMARK(BM_ListReportToPageFile)
     ->ArgsProduct({{10'000, 100'000, 1'000'000}, {1, 0}})
     ->ArgNames({"rows", "counted"})

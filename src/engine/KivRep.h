@@ -867,13 +867,18 @@ public:
 
     /// Finished pages inside the page range.
     int PagesPrinted() const { return FPagesPrinted; }
-    /// Progress of the pass, 0..100.
-    int PercentDone() const { return FPercentDone; }
+    /// Progress of the pass, 0..100. A run that shows no progress counts its records
+    /// only when this is first read.
+    int PercentDone() const;
     /// The page is generating records.
     bool Printing() const { return FPrinting; }
     /// The dataset's record count (0 when not asked), and the records moved over.
-    int Records() const { return FRecords; }
-    void SetRecords(int Value) { FRecords = Value; }
+    int Records() const;
+    void SetRecords(int Value)
+    {
+        FRecords = Value;
+        FRecordCountPending = false;
+    }
     int Skipped() const { return FSkipped; }
     /// No more records; an OnDataSkip or OnDataStart handler sets it at the end.
     bool DataIsFinished() const { return FDataIsFinished; }
@@ -928,6 +933,13 @@ private:
     friend class TKivReport;
     /// The detail band's update level, or nullptr.
     TKivLevel* DetailLevel() const;
+    /// Whether something sees the run's progress as it goes: a window or a handler.
+    bool ShowsProgress() const;
+    void UpdatePercentDone() const;
+    /// Counts the records now when the count was put off.
+    void TakePendingRecordCount() const;
+    /// Ends a put-off count at the end of the data, from the records moved over.
+    void SettlePendingRecordCount();
     /// Removes one occurrence of `Band`'s level from UpdateBandLevelList.
     void RemoveUpdateBand(const TKivBand* Band);
     /// Runs `Body` with `Item` in GroupPageState; afterwards, also after an exception,
@@ -1074,9 +1086,10 @@ private:
     int FPFHeight = 0;
     bool FContinuous = false;
     int FPagesPrinted = 0;
-    int FPercentDone = 0;
+    mutable int FPercentDone = 0;
     int FSkipped = 0;
-    int FRecords = 0;
+    mutable int FRecords = 0;
+    mutable bool FRecordCountPending = false; // counted when first asked for
     bool FDataIsFinished = false;
     bool FPrinting = false;
     bool FFirstTime = false;

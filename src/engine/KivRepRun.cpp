@@ -14,7 +14,7 @@
 #include "resources/KivStrings.h"
 
 #include <algorithm>
-#include <chrono>
+#include <time.h>
 
 namespace kiv {
 
@@ -28,10 +28,13 @@ namespace {
 /// enough that nobody sees the difference, long enough that pumping costs nothing.
 constexpr std::int64_t PumpSliceMs = 5;
 
+/// Asked once a record: the coarse clock is read without the time-stamp counter, at a
+/// resolution of a few milliseconds, which is all a pump slice needs.
 std::int64_t MonotonicMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &Now);
+    return std::int64_t(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -354,6 +357,7 @@ void TKivPage::EndDoc()
     if (FGroupInstance >= 0)
         FGroupPageCounts.push_back(FGroupLastPage - FGroupPageFirst + 1);
     FPageCount = FPageNumber;
+    SettlePendingRecordCount();
     FPercentDone = 100;
     if (FOutputType == otNormal && FPrintTo) {
         // A range that starts after the last page has nothing to deliver: the page the
@@ -617,6 +621,7 @@ void TKivPage::DataStart()
 {
     FSkipped = 0;
     FRecords = 0;
+    FRecordCountPending = false;
     FDataIsFinished = false;
     // Whatever raises here ends the run.
     TDataSet* const Data = DataSet();
@@ -629,8 +634,14 @@ void TKivPage::DataStart()
         if (DataSource() && !ActivateDataSource(DataSource()))
             FDataIsFinished = true;
         else if (FDataRange == drAllRecords) {
-            if (!FNoRecordCount)
-                FRecords = Data->RecordCount();
+            // Counting a query costs a pass over its data before the first record:
+            // only a run whose progress is seen pays it up front.
+            if (!FNoRecordCount) {
+                if (Data->IsRecordCountCheap() || ShowsProgress())
+                    FRecords = Data->RecordCount();
+                else
+                    FRecordCountPending = true;
+            }
             Data->First();
             FDataIsFinished = Data->Eof();
         }
@@ -662,10 +673,58 @@ void TKivPage::DataSkip()
             AfterDataSkip();
     }
     PumpMessages();
+    if (!FRecordCountPending)
+        UpdatePercentDone();
+}
+
+void TKivPage::UpdatePercentDone() const
+{
     if (FRecords > 0) {
         const int Percent = int(qint64(FSkipped) * 100 / FRecords);
         FPercentDone = std::min(Percent, 99);
     }
+}
+
+bool TKivPage::ShowsProgress() const
+{
+    // Pages for the screen go to a window that shows how far the run is, unless they
+    // go, finished, to the application's receiver.
+    const bool ToWindow = FPageSetup->Destination() == destScreen &&
+                          (FOnPreview || CustomPreview || !PreviewReceiver());
+    return ToWindow || FOnUpdateStatus || FOnUpdate;
+}
+
+void TKivPage::TakePendingRecordCount() const
+{
+    if (!FRecordCountPending)
+        return;
+    FRecordCountPending = false;
+    if (TDataSet* const Data = DataSet(); Data && Data->Active())
+        FRecords = Data->RecordCount();
+    UpdatePercentDone();
+}
+
+void TKivPage::SettlePendingRecordCount()
+{
+    // A run that went through its data has moved over every record once: that is the
+    // count, without counting.
+    if (FRecordCountPending && FDataIsFinished) {
+        FRecordCountPending = false;
+        FRecords = FSkipped;
+    }
+    TakePendingRecordCount();
+}
+
+int TKivPage::PercentDone() const
+{
+    TakePendingRecordCount();
+    return FPercentDone;
+}
+
+int TKivPage::Records() const
+{
+    TakePendingRecordCount();
+    return FRecords;
 }
 
 void TKivPage::DoSkip()
@@ -684,6 +743,7 @@ void TKivPage::DoSkip()
 
 void TKivPage::DataFinish()
 {
+    SettlePendingRecordCount();
     FSkipped = FRecords;
     if (FOnDataFinish)
         FOnDataFinish(this);

@@ -1326,6 +1326,64 @@ TEST(RunPreview, TheWindowHearsNothingOfTheRunAfterItEnds)
     }
 }
 
+/// Records whose count costs as a query's does, and which note when it is taken.
+class TCostlyCountData : public TMemDataSet {
+public:
+    using TMemDataSet::TMemDataSet;
+    bool IsRecordCountCheap() const override { return false; }
+    /// The detail records printed when the count was taken, or -1.
+    int CountedAfter = -1;
+    int Counts = 0;
+    int Printed = 0;
+
+protected:
+    int InternalRecordCount() override
+    {
+        ++Counts;
+        CountedAfter = Printed;
+        return TMemDataSet::InternalRecordCount();
+    }
+};
+
+TEST(RunProgress, ACostlyCountIsTakenOnlyWhereProgressIsSeenAndKeepsPercentDoneRight)
+{
+    enum class TWatch { Nothing, PageFooter, StatusHandler };
+    const struct {
+        TWatch Watch;
+        int Counts;
+        int CountedAfter; // detail records printed by then
+        QList<int> Percents;
+    } Cases[] = {
+        // The records moved over are the count at the end: nothing is counted.
+        {TWatch::Nothing, 0, -1, {}},
+        // Counted when first read, after the first page's records; the same progress
+        // as a count before the run.
+        {TWatch::PageFooter, 1, 2, {50, 99}},
+        // A status handler shows progress: counted before the first record.
+        {TWatch::StatusHandler, 1, 0, {}},
+    };
+    for (const auto& C : Cases) {
+        TTraceReport R;
+        auto* Data = new TCostlyCountData(&R.Form);
+        Data->SetColumns({QStringLiteral("N:ftInteger"), QStringLiteral("G:ftString:10"), QStringLiteral("H:ftString:10")});
+        Data->SetRows({QStringLiteral("1,A,x"), QStringLiteral("2,A,x"), QStringLiteral("3,A,x"), QStringLiteral("4,A,x")});
+        R.Source->SetDataSet(Data);
+        R.D->ReserveSpace()->SetSpace(60); // two records a page
+        R.D->SetOnAfterPrint([Data](TKivBand*) { ++Data->Printed; });
+        if (C.Watch == TWatch::PageFooter)
+            R.PF->SetOnBeforePrint([&R](TKivBand*) { R.Percents << R.Page->PercentDone(); });
+        if (C.Watch == TWatch::StatusHandler)
+            R.Page->SetOnUpdateStatus([](TKivPage*, TKivStatus) {});
+        EXPECT_EQ(R.Run(), (TTrace{"PH=1@24 D=1@44 D=2@64 PF=2@148", "PH=2@24 D=3@44 D=4@64 PF=4@148"}));
+        const int Watch = int(C.Watch);
+        EXPECT_EQ(Data->Counts, C.Counts) << Watch;
+        EXPECT_EQ(Data->CountedAfter, C.CountedAfter) << Watch;
+        EXPECT_EQ(R.Percents, C.Percents) << Watch;
+        EXPECT_EQ(R.Page->Records(), 4) << Watch;
+        EXPECT_EQ(R.Page->PercentDone(), 100) << Watch;
+    }
+}
+
 } // namespace
 
 namespace {

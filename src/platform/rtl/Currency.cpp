@@ -3,6 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kiv {
 
@@ -51,10 +52,38 @@ Currency Currency::FromInt64(std::int64_t Whole)
     return Currency(Whole * Scale);
 }
 
+namespace {
+
+/// The nearest whole number of units to Value * Scale, ties to even, or nothing when
+/// the product is too large for the double arithmetic below to be exact.
+std::optional<std::int64_t> NearestUnits(double Value)
+{
+    // Product + Error is Value * Scale exactly. Below 2^52 the rounded product is on a
+    // grid of at most half a unit, so only a product that lies exactly half-way can
+    // have its nearest whole number moved by the error, and the error's sign decides.
+    constexpr double Limit = 4503599627370496.0; // 2^52
+    const double Product = Value * double(Currency::Scale);
+    if (!(std::fabs(Product) < Limit))
+        return std::nullopt;
+    const double Error = std::fma(Value, double(Currency::Scale), -Product);
+    double Units = std::nearbyint(Product); // ties to even, as the exact product's tie
+    const double Fraction = Product - Units;
+    if (Fraction == 0.5 && Error > 0)
+        Units += 1;
+    else if (Fraction == -0.5 && Error < 0)
+        Units -= 1;
+    return std::int64_t(Units);
+}
+
+} // namespace
+
 Currency Currency::FromDouble(double Value)
 {
-    // The product in extended precision: the nearest amount to the double's own binary
-    // value, exact ties (such as 1/32) going to even.
+    // The nearest amount to the double's own binary value, exact ties (such as 1/32)
+    // going to even. Everyday amounts take the fast path of NearestUnits; the rest
+    // multiply in extended precision, where the product is exact.
+    if (const std::optional<std::int64_t> Units = NearestUnits(Value))
+        return Currency(*Units);
     const long double units = std::nearbyintl(static_cast<long double>(Value) * Scale);
     if (!(units >= -9223372036854775808.0L && units < 9223372036854775808.0L))
         throw ERangeError(QStringLiteral("%1 is beyond the range of a currency value").arg(Value));

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
 
 using namespace kiv;
 
@@ -89,6 +91,26 @@ TEST(Currency, FromDoubleRoundsHalfToEvenAndChecksTheRange)
     EXPECT_EQ(Currency::FromInt64(922337203685477).Raw(), 9223372036854770000);
     EXPECT_THROW(Currency::FromInt64(922337203685478), ERangeError);
     EXPECT_EQ(Currency::FromRaw(12345).ToDouble(), 1.2345);  // the nearest double, exactly
+}
+
+TEST(Currency, FromDoubleIsTheNearestAmountToTheExactProduct)
+{
+    // The reference: the product in extended precision is exact for any double.
+    const auto Nearest = [](double Value) {
+        return qint64(std::nearbyintl(static_cast<long double>(Value) * Currency::Scale));
+    };
+    std::mt19937_64 Random(7);
+    std::uniform_real_distribution<double> Mantissa(-1.0, 1.0);
+    for (int I = 0; I < 200000; ++I) {
+        // half-way amounts and their neighbours, at every magnitude up to the range
+        const double Tie = (double(Random() % 2000000) - 1000000 + 0.5) / Currency::Scale *
+                           std::ldexp(1.0, int(Random() % 40));
+        for (const double Value : {Tie, std::nextafter(Tie, 0.0), std::nextafter(Tie, 1e300),
+                                   Mantissa(Random) * std::ldexp(1.0, int(Random() % 60) - 10)})
+            if (std::fabs(Value) < 9e14) {
+                ASSERT_EQ(Currency::FromDouble(Value).Raw(), Nearest(Value)) << std::hexfloat << Value;
+            }
+    }
 }
 
 TEST(Currency, CheckedArithmetic)
