@@ -50,11 +50,14 @@ public:
     TRunReport();
 
     /// A band of `Height` pixels on the page with its own update level (a header level
-    /// when `Header`), carrying a TTestLabel with the caption `Text`.
+    /// when `Header`), carrying a TTestLabel with the caption `Text`; an attached band
+    /// is attached to `AttachedTo`.
     template <class B = TKivBand>
-    B* NewBand(int Height, const QString& Text, bool Header = false)
+    B* NewBand(int Height, const QString& Text, bool Header = false, TKivBand* AttachedTo = nullptr)
     {
         auto* Band = new B(&Form);
+        if (AttachedTo)
+            Band->SetBand(AttachedTo);
         InitBand(Band, Height, Text, Header);
         return Band;
     }
