@@ -6,6 +6,7 @@
 
 #include "engine/KivBandControl.h"
 #include "engine/KivDSGuide.h"
+#include "engine/KivGroupHeights.h"
 #include "engine/ZelDS.h"
 #include "output/ZelUtil.h"
 #include "platform/classes/Control.h"
@@ -522,6 +523,12 @@ public:
     /// no header stands alone at the bottom of a page. Off by default.
     bool KeepWithFirstDetail() const { return FKeepWithFirstDetail; }
     void SetKeepWithFirstDetail(bool Value) { FKeepWithFirstDetail = Value; }
+    /// The header starts a new page when the whole group record (header, details,
+    /// sub-data, inner groups, footer) does not fit in the rest of the page but fits on
+    /// a fresh one; a taller record starts where it is. The heights come from a
+    /// measuring pass, which a run over a page with such a group adds. Off by default.
+    bool KeepTogether() const { return FKeepTogether; }
+    void SetKeepTogether(bool Value) { FKeepTogether = Value; }
     /// Nesting level: 0 is the outermost group.
     int Level() const { return FLevel; }
     /// Sets the level and names the group "Group: <level>".
@@ -563,6 +570,7 @@ private:
     bool FShowFoot = true;
     bool FKeepWithFirstDetail = false;
     bool FRestartPageNumbers = false;
+    bool FKeepTogether = false;
     bool FBroken = false;
     bool FAllowDelete = false;
     int FLevel = 0;
@@ -720,8 +728,10 @@ public:
     // Settings.
     bool TwoPass() const { return FTwoPass; }
     void SetTwoPass(bool Value) { FTwoPass = Value; }
-    /// TwoPass, or a variable of the page prints the page count.
-    bool RunsTwoPasses() const;
+    /// The passes a run of the page makes: one, one more for the page count (TwoPass,
+    /// or a variable of the page prints it), and one more in front that measures the
+    /// groups kept together.
+    int PassesNeeded() const;
     bool ClipLabels() const { return FClipLabels; }
     void SetClipLabels(bool Value) { FClipLabels = Value; }
     TKivBorderType BorderType() const { return FBorderType; }
@@ -969,6 +979,11 @@ private:
     /// The height the group headers from `GroupLevel` inwards and the first detail row
     /// take: the visible main and sub bands of their lists.
     int HeightToFirstDetail(int GroupLevel) const;
+    /// Starts a new page before the group record at `GroupLevel` when the previous
+    /// pass measured it fitting on a fresh page but not in the rest of this one.
+    void KeepGroupOnPage(int GroupLevel);
+    /// Where the body has reached: YPos, or below the lowest column in progress.
+    int BodyBottom() const;
     /// Starts a new page before `Band` when it asks for one, else makes room for it,
     /// then places it.
     void PlaceBand(TKivBand* Band, bool PageFootBand);
@@ -1096,8 +1111,6 @@ private:
     bool FInProcess = false;
     bool FBandListsBuilt = false;
     bool FInRun = false;        // from InitReport to the end of UnInitReport
-    // The band whose columns are in progress on the current page, the column its last
-    // print used, where the columns start and how far down the lowest one reaches.
     // Pages of the groups that restart page numbers: the page where the current one
     // started and the last it printed on, its index in the pass, whether the next
     // starts with the band or page now coming, and the page counts of this pass and
@@ -1108,6 +1121,9 @@ private:
     bool FGroupStartPending = false;
     std::vector<int> FGroupPageCounts;
     std::vector<int> FLastGroupPageCounts;
+    TKivGroupHeights FGroupHeights;
+    // The band whose columns are in progress on the current page, the column its last
+    // print used, where the columns start and how far down the lowest one reaches.
     TKivBand* FColumnBand = nullptr;
     int FColumn = 0;
     int FColumnTop = 0;

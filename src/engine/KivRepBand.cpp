@@ -745,6 +745,7 @@ KIV_PROPERTIES(TKivGroup, P)
     P.Component("Variable", &TKivGroup::Variable, &TKivGroup::SetVariable);
     P.Boolean("KeepWithFirstDetail", &TKivGroup::KeepWithFirstDetail, &TKivGroup::SetKeepWithFirstDetail, false);
     P.Boolean("RestartPageNumbers", &TKivGroup::RestartPageNumbers, &TKivGroup::SetRestartPageNumbers, false);
+    P.Boolean("KeepTogether", &TKivGroup::KeepTogether, &TKivGroup::SetKeepTogether, false);
 }
 
 TKivGroup::TKivGroup(TComponent* AOwner) : TControl(AOwner)

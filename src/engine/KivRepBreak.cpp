@@ -121,6 +121,10 @@ void TKivPage::PrintSlices(TKivBand* Band, int FootHeight)
         const bool AtTop = FYPos == FLastPagePos;
         const int Space = FContinuous ? -1 : Bottom - FYPos - FootHeight;
         const int Height = Band->PrintHeight(*this, Space);
+        // A band that does not start at the top and gets less than its height gives up
+        // the rest of the page without filling it.
+        if (!AtTop && !FContinuous && Space < Band->Height())
+            FGroupHeights.Skip(Height);
         NoteGroupPage();
         if (!FContinuous)
             FYPos += Height;
@@ -190,6 +194,7 @@ void TKivPage::NewPage()
     }
     if (!DoNewPage)
         return;
+    const int BreakAt = BodyBottom();
     // A break while repeats print still gives the page its footer, overlays and
     // header, which Continued would hold back.
     const bool InRepeats = FGroupPageState.Contains(gpsPrintRepeats);
@@ -222,6 +227,7 @@ void TKivPage::NewPage()
         PrintNewPageRepeats();
     }
     FLastPagePos = FYPos;
+    FGroupHeights.PageBreak(BreakAt, FLastPagePos);
     if (Columns) {
         CloseColumns();
         FColumnBand = Columns;

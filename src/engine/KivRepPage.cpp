@@ -422,10 +422,14 @@ void TKivPage::SetOrder(int Value)
     SetPageName(QStringLiteral("Page: ") + QString::number(Value));
 }
 
-bool TKivPage::RunsTwoPasses() const
+int TKivPage::PassesNeeded() const
 {
-    return FTwoPass ||
-           std::any_of(VarList().begin(), VarList().end(), [](const TKivVar* Var) { return Var->NeedsPageCount(); });
+    const bool CountsPages =
+        FTwoPass ||
+        std::any_of(VarList().begin(), VarList().end(), [](const TKivVar* Var) { return Var->NeedsPageCount(); });
+    const bool KeepsGroups =
+        std::any_of(FGroups.begin(), FGroups.end(), [](const TKivGroup* Group) { return Group->KeepTogether(); });
+    return 1 + int(CountsPages) + int(KeepsGroups);
 }
 
 bool TKivPage::OkDelete() const

@@ -251,7 +251,7 @@ bool TKivReport::InitReport()
         FSaveSetup->Assign(Page.PageSetup());
         FSavedOnUpdateStatus = Page.OnUpdateStatus();
         FSavedOnUpdate = Page.OnUpdate();
-        FPassCount = Page.RunsTwoPasses() ? 2 : 1;
+        FPassCount = Page.PassesNeeded();
         if (ComponentState().Contains(csDesigning)) {
             FSavePrompt = FPrompt;
             FPrompt = !FDesignPreview;
@@ -370,7 +370,8 @@ void TKivReport::ApplyPrinterSettings()
 TZelDestination TKivReport::PassDestination() const
 {
     const TKivPage& Page = *FGroupPage;
-    if (FPass == 1 && FPassCount == 2)
+    // The passes before the last measure and count; only the last is delivered.
+    if (FPass < FPassCount)
         return zdNoWhere;
     switch (Page.PageSetup()->Destination()) {
     case destPrinter:
@@ -420,7 +421,7 @@ void TKivReport::ShowStatus()
     const TKivDestination Destination = Setup.Destination();
     const bool Wanted = Page.OutputType() == otRichText || Destination == destPrinter ||
                         (Destination == destScreen && Setup.PreviewSettings()->ModalPreview() == mpModal) ||
-                        (FPassCount == 2 && FPass == 1) || Destination == destFile;
+                        FPass < FPassCount || Destination == destFile;
     if (!Wanted)
         return;
     if (CustomStatus) {

@@ -77,6 +77,7 @@ bool TKivPage::InitReport()
     FUpdateBandLevelList.clear();
     FPrintList.clear();
     FGroupPageState = {};
+    FGroupHeights.StartPass(!FReport || FReport->Pass() <= 1);
     FAtGroupLevel = -1;
     FLastPagePos = 0;
     FFirstNewPage = true;
@@ -281,15 +282,24 @@ void TKivPage::PrintGroupHeads(int GroupLevel)
         return;
     WithState(gpsPrintGroupHead, [&] {
         for (int I = std::max(GroupLevel, 0); I < int(FGroups.size()); ++I) {
+            const TKivGroup& Group = *FGroups[std::size_t(I)];
+            TKivBand* const Header = Group.Header();
+            if (Header) {
+                // The group's pages count from the page its header starts on.
+                if (Group.RestartPageNumbers())
+                    FGroupStartPending = true;
+                // A break made here repeats the headers of the outer groups only: this
+                // one prints itself below them.
+                FAtGroupLevel = I - 1;
+                if (Group.KeepTogether())
+                    KeepGroupOnPage(I);
+                if (Group.KeepWithFirstDetail())
+                    CheckHeight(HeightToFirstDetail(I));
+            }
             FAtGroupLevel = I;
-            TKivBand* const Header = FGroups[std::size_t(I)]->Header();
+            FGroupHeights.Open(I, BodyBottom());
             if (!Header)
                 continue;
-            // The group's pages count from the page its header starts on.
-            if (FGroups[std::size_t(I)]->RestartPageNumbers())
-                FGroupStartPending = true;
-            if (FGroups[std::size_t(I)]->KeepWithFirstDetail())
-                CheckHeight(HeightToFirstDetail(I));
             // Only the outermost broken group may start a new page. The held flags
             // come back on every way out, or the definition would lose them.
             const bool Hold = I != GroupLevel && !FGroupPageBreaks;
@@ -306,6 +316,24 @@ void TKivPage::PrintGroupHeads(int GroupLevel)
             PrintBandList(Header);
         }
     });
+}
+
+void TKivPage::KeepGroupOnPage(int GroupLevel)
+{
+    const int Height = FGroupHeights.Previous(GroupLevel);
+    if (Height <= 0)
+        return;
+    CloseColumns();
+    // A record taller than the body of a fresh page (estimated by this page's, below its
+    // header and repeats) would break anyway: it starts where it is.
+    const int Bottom = TopMarginPixels() + PageHeight();
+    if (FLastPagePos + Height + GetPageFootHeight() < Bottom)
+        CheckHeight(Height);
+}
+
+int TKivPage::BodyBottom() const
+{
+    return FColumnBand ? std::max(FYPos, FColumnBottom) : FYPos;
 }
 
 int TKivPage::HeightToFirstDetail(int GroupLevel) const
@@ -332,6 +360,7 @@ void TKivPage::PrintGroupFeet(int GroupLevel)
         for (int I = int(FGroups.size()) - 1; I >= std::max(GroupLevel, 0); --I) {
             if (TKivBand* const Footer = FGroups[std::size_t(I)]->Footer())
                 PrintBandList(Footer);
+            FGroupHeights.Close(I, BodyBottom());
             FAtGroupLevel = I - 1;
         }
     });

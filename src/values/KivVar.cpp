@@ -494,9 +494,22 @@ TKivRecordVar::TKivRecordVar(TComponent* AOwner) : TKivPageVar(AOwner, vidRecord
 KIV_PROPERTIES(TKivPageCountVar, P)
 {
     P.Component("UpdateLevel", &TKivPageCountVar::UpdateLevel, &TKivPageCountVar::SetUpdateLevel);
+    P.Boolean("PerGroup", &TKivPageCountVar::PerGroup, &TKivPageCountVar::SetPerGroup, false);
 }
 
 TKivPageCountVar::TKivPageCountVar(TComponent* AOwner) : TKivStartValueVar(AOwner, vidPageCountVar, dtypeInteger) {}
+
+void TKivPageCountVar::UpdateData()
+{
+    if (!FPerGroup) {
+        TKivStartValueVar::UpdateData();
+        return;
+    }
+    RunUpdate([this] {
+        const TKivVarContainer* const Container = Page();
+        Cell().SetValue(std::int32_t(Container ? Container->GroupPageCount() : 0));
+    });
+}
 
 TKivValue TKivPageCountVar::StartValue() const
 {

@@ -495,11 +495,21 @@ public:
     explicit TKivPageCountVar(TComponent* AOwner = nullptr);
 
     bool NeedsPageCount() const override { return true; }
+    /// With PerGroup takes the page's group page count when an update is pending;
+    /// otherwise keeps the count the pass started with.
+    void UpdateData() override;
+    /// Counts the pages of each group whose page numbers restart ("Page 1 of 2" per
+    /// invoice) instead of the report's (off by default).
+    bool PerGroup() const { return FPerGroup; }
+    void SetPerGroup(bool Value) { FPerGroup = Value; }
 
 protected:
     /// The page's count of the previous pass.
     TKivValue StartValue() const override;
     TKivLevelBand DefaultLevelBand() const override { return lbPageHeader; }
+
+private:
+    bool FPerGroup = false;
 };
 
 /// The title of the report (its page's Description).

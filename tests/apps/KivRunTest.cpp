@@ -26,6 +26,7 @@
 #include <csignal>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace kiv::testing {
 namespace {
@@ -530,18 +531,31 @@ TEST_F(KivRun, InvoicesStartOnTheirOwnPagesWithWrappedNotesAndTotalsDue)
                                  " GROUP BY c.id ORDER BY c.id");
     ASSERT_EQ(Customers.size(), 6u);
     ASSERT_GE(Info.Pages, 6);
+    QStringList PageTexts;
+    for (int Page = 1; Page <= Info.Pages; ++Page)
+        PageTexts << RunTool("pdftotext", {"-layout", "-f", QString::number(Page), "-l", QString::number(Page),
+                                           Out("invoice.pdf"), "-"})
+                         .Out;
     // Page by page: each invoice begins at the top of a page.
-    int Page = 1;
+    std::vector<int> Starts;
+    int Page = 0;
     for (const QStringList& Customer : Customers) {
-        for (; Page <= Info.Pages; ++Page) {
-            const QString PageText = RunTool("pdftotext", {"-layout", "-f", QString::number(Page), "-l",
-                                                           QString::number(Page), Out("invoice.pdf"), "-"})
-                                         .Out;
-            if (PageText.contains(QRegularExpression(QStringLiteral("Customer no\\. +%1\\n").arg(Customer[0]))))
+        for (; Page < Info.Pages; ++Page)
+            if (PageTexts[Page].contains(QRegularExpression(QStringLiteral("Customer no\\. +%1\\n").arg(Customer[0]))))
                 break;
-        }
-        EXPECT_LE(Page, Info.Pages) << "no invoice for customer " << Customer[0].toStdString();
+        EXPECT_LT(Page, Info.Pages) << "no invoice for customer " << Customer[0].toStdString();
+        Starts.push_back(Page);
     }
+    // Each invoice counts its own pages: "Page 1 of 2", "Page 2 of 2", "Page 1 of 1" ...
+    Starts.push_back(Info.Pages);
+    for (std::size_t Invoice = 0; Invoice + 1 < Starts.size(); ++Invoice) {
+        const int Count = Starts[Invoice + 1] - Starts[Invoice];
+        for (int Number = 1; Number <= Count; ++Number)
+            EXPECT_TRUE(PageTexts[Starts[Invoice] + Number - 1].contains(
+                QRegularExpression(QStringLiteral("Page +%1 of %2\\n").arg(Number).arg(Count))))
+                << "invoice " << Invoice + 1 << ", its page " << Number << " of " << Count;
+    }
+    EXPECT_GT(Info.Pages, int(Customers.size())) << "no invoice takes more than a page";
     const QString Text = PdfText(Out("invoice.pdf"));
     EXPECT_EQ(Text.count(QRegularExpression("\\nInvoice +Customer no\\.")), 6);
     for (const QStringList& Customer : Customers)

@@ -141,6 +141,7 @@ const char* const FormText = R"(object Form: TForm
         Variable = Customer
         KeepWithFirstDetail = True
         RestartPageNumbers = True
+        KeepTogether = True
         Level = 1
       end
     end
@@ -229,6 +230,7 @@ TEST_F(EngineFormFile, ReadsEveryStoredValueIntoTheTree)
     EXPECT_EQ(Guide->DataSource(), Find<TDataSource>(Form, "Source"));
     EXPECT_TRUE(Group->KeepWithFirstDetail());
     EXPECT_TRUE(Group->RestartPageNumbers());
+    EXPECT_TRUE(Group->KeepTogether());
     EXPECT_EQ(Detail->Columns(), 3);
     EXPECT_EQ(Detail->ColumnOrder(), coDownThenAcross);
     EXPECT_EQ(Page->DataHFBands().size(), 2u);

@@ -394,6 +394,8 @@ struct TScenario {
     std::vector<std::string> Events = {};
     /// Further checks after the run.
     std::function<void(TTraceReport& R)> Check = {};
+    /// A second run must deliver the same pages.
+    bool RunTwice = false;
 };
 
 // clang-format off
@@ -568,6 +570,60 @@ const TScenario Scenarios[] = {
      // the record need 60: B starts page 2.
      {"PH=1@24 GH=A@44 IH=x@64 D=1@84 PF=1@148",
       "PH=2@24 GH=B@44 IH=y@64 D=2@84 PF=2@148"}},
+    {"GroupKeptTogetherUnlessTallerThanAPage",
+     [](TTraceReport& R) {
+         R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"))->SetKeepTogether(true);
+         R.SetRows({"1,A,x", "2,B,x", "3,B,x", "4,B,x", "5,B,x", "6,B,x", "7,B,x", "8,C,x", "9,D,x", "10,D,x"});
+     },
+     // B (160 px) is taller than a page's body (104 px) and starts where it is; C (60
+     // px) fits at 64; D (80 px) does not fit at 124, and its header alone would.
+     {"PH=1@24 GH=A@44 D=1@64 GF=1@84 GH=B@104 D=2@124 PF=2@148",
+      "PH=2@24 D=3@44 D=4@64 D=5@84 D=6@104 D=7@124 PF=7@148",
+      "PH=3@24 GF=27@44 GH=C@64 D=8@84 GF=8@104 PF=8@148",
+      "PH=4@24 GH=D@44 D=9@64 D=10@84 GF=19@104 PF=10@148"},
+     {}, {}, true},
+    {"KeptGroupMeasuresItsSubDataAndInnerGroups",
+     [](TTraceReport& R) {
+         TKivGroup* Outer = R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         Outer->SetKeepTogether(true);
+         TKivGroup* Inner = R.AddGroup(QStringLiteral("Inner"), R.VH, QStringLiteral("IH"), QStringLiteral("IF"));
+         delete Outer->Footer();
+         delete Inner->Footer();
+         R.AddSubData(QStringLiteral("L"), R.D, R.VN, {"2,5"});
+         R.SetRows({"1,A,x", "2,B,x", "3,B,y", "4,C,z"});
+     },
+     // B with its line and its second inner group is 120 px, too tall to move; without
+     // either it would have fitted on a fresh page. C (60 px) does not fit at 124.
+     {"PH=1@24 GH=A@44 IH=x@64 D=1@84 GH=B@104 IH=x@124 PF=1@148",
+      "PH=2@24 D=2@44 L=5@64 IH=y@84 D=3@104 PF=3@148",
+      "PH=3@24 GH=C@44 IH=z@64 D=4@84 PF=4@148"},
+     {}, {}, true},
+    {"KeptGroupsCountTheirPagesAndRepeatNoHeaderTwice",
+     [](TTraceReport& R) {
+         TKivGroup* Group = R.AddGroup(QStringLiteral("Outer"), R.VG, QStringLiteral("GH"), QStringLiteral("GF"));
+         Group->SetKeepTogether(true);
+         Group->SetRestartPageNumbers(true);
+         Group->Header()->SetNewPageRepeat(true);
+         // The page header shows the group's page number and its page count.
+         auto* Number = new TKivPageVar(&R.Form);
+         Number->SetParent(R.Page);
+         Number->SetUpdateLevel(R.PH->Updatelevel());
+         Number->SetPerGroup(true);
+         auto* Count = new TKivPageCountVar(&R.Form);
+         Count->SetParent(R.Page);
+         Count->SetUpdateLevel(R.PH->Updatelevel());
+         Count->SetPerGroup(true);
+         (new TTestLabel(&R.Form, R.PH, QStringLiteral("G")))->SetVariable(Number);
+         (new TTestLabel(&R.Form, R.PH, QStringLiteral("of")))->SetVariable(Count);
+         R.SetRows({"1,A,x", "2,A,x", "3,A,x", "4,A,x", "5,A,x", "6,A,x", "7,B,x", "8,B,x"});
+     },
+     // A's header is repeated on its second page; B (80 px) moves to a page of its own,
+     // where it is not repeated above itself. The counts come from a pass that kept
+     // B together: moved only in the delivered pass, B would span pages 2 and 3.
+     {"PH=1@24 G=1@24 of=2@24 GH=A@44 D=1@64 D=2@84 D=3@104 D=4@124 PF=4@148",
+      "PH=2@24 G=2@24 of=2@24 GH=A@44 D=5@64 D=6@84 GF=21@104 PF=6@148",
+      "PH=3@24 G=1@24 of=1@24 GH=B@44 D=7@64 D=8@84 GF=15@104 PF=8@148"},
+     {}, {}, true},
     {"PageNumbersRestartPerGroup",
      [](TTraceReport& R) {
          R.Page->SetTwoPass(true);
@@ -1187,6 +1243,9 @@ TEST_P(RunTrace, PagesAsWorkedOut)
     EXPECT_EQ(Events, Scenario.Events);
     if (Scenario.Check)
         Scenario.Check(R);
+    if (Scenario.RunTwice) {
+        EXPECT_EQ(R.Run(), Scenario.Pages) << "second run";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RunTrace, ::testing::ValuesIn(Scenarios),
