@@ -128,14 +128,6 @@ TZelViewer::TZelViewer(QWidget* Parent)
 // A file shown by both previews is owned by one of them and freed once.
 TZelViewer::~TZelViewer() = default;
 
-std::function<void()> TZelViewer::Navigation(void (TZelPreview::*Move)())
-{
-    return [this, Move] {
-        (FCurrentPreview->*Move)();
-        UpdatePage();
-    };
-}
-
 void TZelViewer::CreateToolBar()
 {
     FToolBar = new QWidget;
@@ -172,9 +164,9 @@ void TZelViewer::CreateToolBar()
     connect(FZoomValues, &QComboBox::activated, this, [this] { ZoomValuesChange(); });
 
     connect(MakeButton(FToolBar, 256, KivLoadStr(sZelFirstPage), QStyle::SP_MediaSkipBackward), &QToolButton::clicked,
-            this, Navigation(&TZelPreview::FirstPage));
+            this, &TZelViewer::Navigate<&TZelPreview::FirstPage>);
     connect(MakeButton(FToolBar, 282, KivLoadStr(sZelPreviousPage), QStyle::SP_MediaSeekBackward),
-            &QToolButton::clicked, this, Navigation(&TZelPreview::PriorPage));
+            &QToolButton::clicked, this, &TZelViewer::Navigate<&TZelPreview::PriorPage>);
     FPageNum = new QLabel(FToolBar);
     FPageNum->setObjectName(QStringLiteral("PageNum"));
     FPageNum->setGeometry(310, 8, 94, 21);
@@ -182,9 +174,9 @@ void TZelViewer::CreateToolBar()
     FPageNum->setToolTip(KivLoadStr(sZelPageNumberHint));
     FPageNum->installEventFilter(this);
     connect(MakeButton(FToolBar, 408, KivLoadStr(sZelNextPage), QStyle::SP_MediaSeekForward), &QToolButton::clicked,
-            this, Navigation(&TZelPreview::NextPage));
+            this, &TZelViewer::Navigate<&TZelPreview::NextPage>);
     connect(MakeButton(FToolBar, 434, KivLoadStr(sZelLastPage), QStyle::SP_MediaSkipForward), &QToolButton::clicked,
-            this, Navigation(&TZelPreview::LastPage));
+            this, &TZelViewer::Navigate<&TZelPreview::LastPage>);
 
     FLoadMeter = new TZelMeter(FToolBar);
     FLoadMeter->setGeometry(472, ButtonTop, 97, ButtonSize);
@@ -223,13 +215,13 @@ void TZelViewer::CreateMenus()
     QMenu* NavigateMenu = menuBar()->addMenu(KivLoadStr(sZelNavigateMenu));
     // The page keys work wherever the focus is in the window.
     NavigateMenu->addAction(KivLoadStr(sZelNextPage), QKeySequence(Qt::Key_PageDown), this,
-                            Navigation(&TZelPreview::NextPage));
+                            &TZelViewer::Navigate<&TZelPreview::NextPage>);
     NavigateMenu->addAction(KivLoadStr(sZelPreviousPage), QKeySequence(Qt::Key_PageUp), this,
-                            Navigation(&TZelPreview::PriorPage));
+                            &TZelViewer::Navigate<&TZelPreview::PriorPage>);
     NavigateMenu->addAction(KivLoadStr(sZelFirstPage), QKeySequence(Qt::CTRL | Qt::Key_PageUp), this,
-                            Navigation(&TZelPreview::FirstPage));
+                            &TZelViewer::Navigate<&TZelPreview::FirstPage>);
     NavigateMenu->addAction(KivLoadStr(sZelLastPage), QKeySequence(Qt::CTRL | Qt::Key_PageDown), this,
-                            Navigation(&TZelPreview::LastPage));
+                            &TZelViewer::Navigate<&TZelPreview::LastPage>);
     NavigateMenu->addAction(KivLoadStr(sZelJumpToPage), this, &TZelViewer::AskGotoPage);
 
     QMenu* Help = menuBar()->addMenu(QStringLiteral("Help"));

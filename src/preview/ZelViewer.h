@@ -92,8 +92,14 @@ private:
     void CreateToolBar();
     void CreateMenus();
     void UpdateControls();
-    /// A page move of the current preview followed by UpdatePage.
-    std::function<void()> Navigation(void (TZelPreview::*Move)());
+    /// A page move of the current preview followed by UpdatePage: a slot of its own
+    /// for each move, so that buttons and menu items connect to a member function.
+    template <void (TZelPreview::*Move)()>
+    void Navigate()
+    {
+        (FCurrentPreview->*Move)();
+        UpdatePage();
+    }
     void ZoomValuesChange();
     void AskGotoPage();
     void AskOpen();

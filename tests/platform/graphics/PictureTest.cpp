@@ -140,7 +140,7 @@ TEST_F(PictureTest, DamagedPictureDataRaisesWhereAndWhat)
     struct Case {
         const char* Name;
         QByteArray Data;
-        const char* Message;
+        QByteArray Message;
     };
     const Case Cases[] = {
         {"no class name", QByteArray("\x00", 1), "class name of 0 bytes"},
