@@ -3,7 +3,7 @@
 #
 #   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600
 #
-# TARGET is zelfile, formfile or printersetup. Needs clang-14 and libclang-rt-14-dev.
+# TARGET is zelfile, formfile, printersetup or rtf. Needs clang-14 and libclang-rt-14-dev.
 #
 # The seed corpus is written by the library's tests: the script runs the test
 # executable that belongs to the target from KIV_TEST_BUILD (default: build), with
@@ -26,6 +26,7 @@ case $target in
     zelfile) seed_test=test_output ;;
     formfile) seed_test=test_platform_classes ;;
     printersetup) seed_test=test_printing ;;
+    rtf) seed_test=test_platform_graphics ;;
     *) echo "$0: unknown fuzz target '$target'" >&2; exit 2 ;;
 esac
 

@@ -2,6 +2,7 @@
 
 #include "controls/KivCtrl.h"
 #include "controls/KivCtrlGraphic.h"
+#include "controls/ZelRtfC.h"
 #include "platform/classes/ClassRegistry.h"
 
 namespace kiv {
@@ -10,6 +11,7 @@ void RegisterControlComponents()
 {
     RegisterClasses<TKivLabel, TKivTVLabel, TKivTextLabel, TKivvarlabel, TKivTotalvarLabel, TKivCheckLabel>();
     RegisterClasses<TKivLine, TKivShape, TKivBarCodeLabel, TKivVerticalDivider, TKivCustomLabel>();
+    RegisterClasses<TKivRichTextLabel>();
 }
 
 } // namespace kiv

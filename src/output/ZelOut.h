@@ -23,6 +23,7 @@ class TPreviewWindow;
 class TPrinter;
 class TZelBarCode;
 class TZelOutput;
+class TStream;
 class TZelZelFile;
 
 /// Where the drawing of a run goes.
@@ -144,6 +145,11 @@ public:
     /// EConvertError.
     void PrintSymbol(int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches, bool Vertical,
                      TZelSymbology Symbology, const QString& Text);
+    /// The characters [StartPos, EndPos) of the rich text (RTF or plain text) in RichText,
+    /// laid out at the canvas resolution into Rect, with the canvas font as the
+    /// document's default font (all of its attributes with SetDefFont). An empty stream
+    /// draws and records nothing.
+    void RtfDraw(const TRect& Rect, TStream& RichText, int StartPos, int EndPos, bool SetDefFont);
 
 private:
     friend class TZelOutput;
