@@ -199,6 +199,38 @@ int main(int argc, char** argv)
         }
     }
     sqlite3_finalize(Insert);
+
+    // Product sheets: one RTF document per product, long enough to run over pages.
+    Exec(Db, "CREATE TABLE product_sheets (id INTEGER PRIMARY KEY, product VARCHAR(20) NOT NULL, sheet MEMO)");
+    Check(sqlite3_prepare_v2(Db, "INSERT INTO product_sheets VALUES (?, ?, ?)", -1, &Insert, nullptr), Db,
+          "product sheets");
+    int Sheet = 0;
+    for (const char* Product : Products) {
+        std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}{\\f1 Liberation Sans;}}"
+                          "{\\colortbl;\\red0\\green0\\blue0;\\red160\\green0\\blue0;}"
+                          "\\pard\\sa120{\\f1\\fs32\\b Product sheet: ";
+        Rtf += Product;
+        Rtf += "}\\par ";
+        const int Sections = 4 + 3 * (Sheet % 4);
+        for (int Section = 1; Section <= Sections; ++Section) {
+            Rtf += "\\pard\\sa60{\\f1\\b Section " + std::to_string(Section) + "}\\par "
+                   "\\pard\\qj\\sa120\\f0\\fs22 ";
+            Rtf += Product;
+            Rtf += " section " + std::to_string(Section) +
+                   ": {\\i handling notes} for the warehouse and the {\\cf2 customer service}. "
+                   "Store dry, stack no higher than the marked line, and check the delivery against "
+                   "the order before it is signed. Returns need the order number and the reason.\\par ";
+        }
+        Rtf += "\\pard\\trowd\\cellx2500\\cellx5000\\intbl Unit\\cell Box\\cell\\row"
+               "\\trowd\\cellx2500\\cellx5000\\intbl Reorder level\\cell " +
+               std::to_string(10 + Sheet * 5) + "\\cell\\row\\pard End of sheet.\\par }";
+        sqlite3_bind_int(Insert, 1, ++Sheet);
+        sqlite3_bind_text(Insert, 2, Product, -1, SQLITE_STATIC);
+        sqlite3_bind_text(Insert, 3, Rtf.c_str(), int(Rtf.size()), SQLITE_TRANSIENT);
+        Check(sqlite3_step(Insert), Db, "insert product sheet");
+        sqlite3_reset(Insert);
+    }
+    sqlite3_finalize(Insert);
     Exec(Db, "COMMIT");
     if (sqlite3_close(Db) != SQLITE_OK) {
         std::fprintf(stderr, "kiv-sample-db: cannot finish %s\n", Temporary.c_str());

@@ -2,6 +2,7 @@
 #include "controls/KivCtrl.h"
 
 #include "controls/KivCtrlGraphic.h"
+#include "controls/ZelRtfC.h"
 
 #include "export/KivRtf.h"
 #include "output/ZelOut.h"
@@ -154,6 +155,23 @@ KIV_PROPERTIES(TKivBarCodeLabel, P)
     P.Enum("BarCodeType", &C::BarCodeType, &C::SetBarCodeType, bct3of9);
     P.Boolean("WidthInInches_1000", &C::WidthInInches_1000, &C::SetWidthInInches_1000, false);
     PublishControl(P, NoFont);
+}
+
+KIV_PROPERTIES(TKivRichTextLabel, P)
+{
+    using C = TKivRichTextLabel;
+    P.Component("Variable", &C::Variable, &C::SetVariable);
+    P.Boolean("Transparent", &C::Transparent, &C::SetTransparent, true);
+    P.Enum("ClipType", &C::ClipType, &C::SetClipType, ctDefault);
+    P.Enum("AlignVertical", &C::AlignVertical, &C::SetAlignVertical, laBottom);
+    P.Enum("AlignHorizontal", &C::AlignHorizontal, &C::SetAlignHorizontal, laLeft);
+    P.Boolean("Stretch", &C::Stretch, &C::SetStretch, false);
+    P.Enum("BorderType", &C::BorderType, &C::SetBorderType, btNone);
+    P.Enum("Shade", &C::Shade, &C::SetShade, spNone);
+    P.Integer("BorderMargin", &C::BorderMargin, &C::SetBorderMargin, 2).Range(MinCoordinate, MaxCoordinate);
+    P.Integer("BottomMargin", &C::BottomMargin, &C::SetBottomMargin).Range(MinCoordinate, MaxCoordinate);
+    P.Boolean("SetDefaultFont", &C::SetDefaultFont, &C::SetSetDefaultFont, false);
+    PublishControl(P, WithFont);
 }
 
 KIV_PROPERTIES(TKivVerticalDivider, P)

@@ -2,6 +2,7 @@
 
 #include "drawing/ZelBitmap.h"
 #include "drawing/ZelCtrl.h"
+#include "drawing/ZelRtfP.h"
 #include "drawing/ZelSymbol.h"
 #include "output/ZelRecordReceiver.h"
 #include "output/ZelUtil.h"
@@ -1070,6 +1071,42 @@ struct TZelZelFile::TPlayScale {
     }
 };
 
+// The range is laid out at the page file's resolution in the recorded rectangle and
+// drawn scaled into the device's, so that its lines break where they broke when it was
+// measured, at any zoom.
+void TZelZelFile::PlayRtfDraw(TDeviceContext& DC, const TRect& Recorded, const TRect& OnDevice, TStream& RichText,
+                              int StartPos, int EndPos, bool SetDefFont, const TZelZelFileObject* Font) const
+{
+    TZelRtfDraw Rtf;
+    if (Font && Font->ObjectType == zotFont) {
+        TFont Default;
+        Default.SetName(Font->LogFont.FaceName());
+        Default.SetSize(std::max(1, int(Font->LogFont.Size)));
+        TFontStyles Style;
+        if (Font->LogFont.Weight >= 600)
+            Style.Include(fsBold);
+        if (Font->LogFont.Italic)
+            Style.Include(fsItalic);
+        if (Font->LogFont.Underline)
+            Style.Include(fsUnderline);
+        if (Font->LogFont.StrikeOut)
+            Style.Include(fsStrikeOut);
+        Default.SetStyle(Style);
+        Default.SetColor(Font->LogFont.Color);
+        Rtf.SetFont(Default);
+    }
+    Rtf.SetSetDefaultFont(SetDefFont);
+    Rtf.SetRangeStart(StartPos);
+    Rtf.SetRangeEnd(EndPos);
+    Rtf.SetPixelsPerInchX(PixelsPerInchX());
+    Rtf.SetPixelsPerInchY(PixelsPerInchY());
+    Rtf.SetOutRect(Recorded);
+    Rtf.SetDrawRect(OnDevice);
+    Rtf.SetHandle(&DC);
+    Rtf.LoadFromStream(RichText);
+    Rtf.Print();
+}
+
 // Makes the device object of an entry for this page, once.
 HGDIOBJ TZelZelFile::RealizeObject(int Index, const TPlayScale& Scale)
 {
@@ -1471,7 +1508,7 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC, TZelRecordReceive
     }
     case zrcRtfDraw: {
         const qint32 Length = ReadLongInt();
-        const TRect R = ReadScaledRect();
+        const TRect Rect = ReadRect();
         const bool SetDefFont = ReadBoolean();
         const qint32 StartPos = ReadLongInt();
         const qint32 EndPos = ReadLongInt();
@@ -1483,7 +1520,9 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC, TZelRecordReceive
                                  .arg(Length)
                                  .arg(RtfRecordFixedBytes + Blob.Size()));
         if (Filter)
-            Filter->RtfDraw(R, RichText, StartPos, EndPos, SetDefFont);
+            Filter->RtfDraw(Scale.Rect(Rect), RichText, StartPos, EndPos, SetDefFont);
+        else if (DC && Blob.Size() > 0)
+            PlayRtfDraw(*DC, Rect, Scale.Rect(Rect), Blob, StartPos, EndPos, SetDefFont, Selected(FLastFont));
         break;
     }
     case zrc3of9Barcode:

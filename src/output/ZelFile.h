@@ -390,6 +390,11 @@ private:
     /// Reads the records of an existing page up to its end with ReadRecord.
     TZelPageResult ReadPage(int Page, TDeviceContext* DC, TZelRecordReceiver* Filter = nullptr);
     HGDIOBJ RealizeObject(int Index, const TPlayScale& Scale);
+    /// Draws a rich-text record: the range laid out in Recorded at the file's resolution,
+    /// drawn into OnDevice, with Font (the last selected font entry, may be null) as the
+    /// document's default font.
+    void PlayRtfDraw(TDeviceContext& DC, const TRect& Recorded, const TRect& OnDevice, TStream& RichText, int StartPos,
+                     int EndPos, bool SetDefFont, const TZelZelFileObject* Font) const;
     void DeleteObjects(TDeviceContext* DC);
     /// Selects the font, pen or brush Log, whose entries keep it in Field.
     template <typename TLog>

@@ -2,6 +2,7 @@
 
 #include "drawing/ZelBitmap.h"
 #include "drawing/ZelCtrl.h"
+#include "drawing/ZelRtfP.h"
 #include "output/ZelFile.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/WindowFactories.h"
@@ -512,6 +513,27 @@ void TZelCanvas::PrintSymbol(int Left, int Top, int Width, int Height, int Modul
         [&](TZelZelFile& File) {
             File.PrintSymbol(Left, Top, Width, Height, ModuleWidth, Inches, Vertical, BarCode.Symbol());
         });
+}
+
+void TZelCanvas::RtfDraw(const TRect& Rect, TStream& RichText, int StartPos, int EndPos, bool SetDefFont)
+{
+    if (RichText.Size() == 0)
+        return;
+    Draw(
+        [&](TDeviceContext& DC) {
+            TZelRtfDraw Rtf;
+            Rtf.SetFont(FFont);
+            Rtf.SetSetDefaultFont(SetDefFont);
+            Rtf.SetRangeStart(StartPos);
+            Rtf.SetRangeEnd(EndPos);
+            Rtf.SetPixelsPerInchX(FPixelsPerInchX);
+            Rtf.SetPixelsPerInchY(FPixelsPerInchY);
+            Rtf.SetOutRect(Rect);
+            Rtf.SetHandle(&DC);
+            Rtf.LoadFromStream(RichText);
+            Rtf.Print();
+        },
+        [&](TZelZelFile& File) { File.RtfDraw(Rect, RichText, StartPos, EndPos, SetDefFont); });
 }
 
 // --- TZelOutput -------------------------------------------------------------------------

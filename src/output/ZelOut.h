@@ -25,6 +25,7 @@ class TPrinter;
 class TStream;
 class TZelBarCode;
 class TZelOutput;
+class TStream;
 class TZelZelFile;
 
 /// Where the drawing of a run goes.
@@ -156,6 +157,11 @@ public:
     void Draw(int X, int Y, const TGraphic& Graphic);
     /// The same stretched into Rect (right and bottom excluded).
     void StretchDraw(const TRect& Rect, const TGraphic& Graphic);
+    /// The characters [StartPos, EndPos) of the rich text (RTF or plain text) in RichText,
+    /// laid out at the canvas resolution into Rect, with the canvas font as the
+    /// document's default font (all of its attributes with SetDefFont). An empty stream
+    /// draws and records nothing.
+    void RtfDraw(const TRect& Rect, TStream& RichText, int StartPos, int EndPos, bool SetDefFont);
 
 private:
     friend class TZelOutput;

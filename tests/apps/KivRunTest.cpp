@@ -374,6 +374,39 @@ TEST_F(KivRun, GroupedReportAsHtmlLooksInABrowserAsThePageDoes)
     EXPECT_EQ(Text.count("<div class=\"page "), Text.count("@page p"));
 }
 
+TEST_F(KivRun, ProductSheetsPrintEveryParagraphOfTheirRichTextOnce)
+{
+    const TProcessResult Result = KivRunCommand({Form("product-sheets"), "-o", Out("sheets.pdf")});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err.toStdString();
+    // Lines wrap inside paragraphs and paragraphs go on over pages: white space is made
+    // single blanks, and the page footer and header between two pages are taken out.
+    QString Text = PdfText(Out("sheets.pdf")).simplified();
+    Text.replace(QRegularExpression(QStringLiteral(" ?Kiv Report sample: product sheets Page \\d+( Product sheets)? ?")),
+                 QStringLiteral(" "));
+    const auto Sheets = Query("SELECT product, sheet FROM product_sheets ORDER BY id");
+    ASSERT_EQ(Sheets.size(), 8u);
+    qsizetype At = 0;
+    for (const QStringList& Sheet : Sheets) {
+        const QString Title = "Product sheet: " + Sheet[0];
+        EXPECT_EQ(Text.count(Title), 1) << Title.toStdString();
+        EXPECT_GT(Text.indexOf(Title, At), At - 1) << Title.toStdString();
+        At = std::max(At, Text.indexOf(Title, At));
+        const int Sections = int(Sheet[1].count(QStringLiteral("\\b Section ")));
+        ASSERT_GE(Sections, 4);
+        for (int Section = 1; Section <= Sections; ++Section) {
+            const QString Paragraph = QStringLiteral("%1 section %2: handling notes for the warehouse and the customer "
+                                                     "service. Store dry, stack no higher than the marked line, and check "
+                                                     "the delivery against the order before it is signed. Returns need the "
+                                                     "order number and the reason.")
+                                          .arg(Sheet[0])
+                                          .arg(Section);
+            EXPECT_EQ(Text.count(Paragraph), 1) << Paragraph.toStdString();
+        }
+    }
+    EXPECT_EQ(Text.count("End of sheet."), 8);
+    EXPECT_GE(PdfInfo(Out("sheets.pdf")).Pages, 3);
+}
+
 TEST_F(KivRun, ListHasEveryOrderAndNumberedPagesAsZelPdfAndPng)
 {
     ASSERT_EQ(KivRunCommand({Form("orders-list"), "-o", Out("list.pdf"), "--locale", "en_US"}).ExitCode, 0);
