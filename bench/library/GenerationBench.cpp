@@ -20,6 +20,7 @@
 #include "platform/forms/Form.h"
 #include "platform/rtl/Exceptions.h"
 #include "printing/PSetup.h"
+#include "support/PeakMemory.h"
 #include "values/KivVar.h"
 
 #include <QDir>
@@ -36,6 +37,8 @@
 #include <string>
 
 using namespace kiv;
+using kiv::bench::ResetPeakMemory;
+using kiv::bench::StatusKb;
 
 namespace {
 
@@ -84,24 +87,6 @@ QString Database(int Rows)
     Exec(Db, "COMMIT");
     sqlite3_close(Db);
     return Path;
-}
-
-/// Peak and current resident memory of the process in kilobytes (VmHWM, VmRSS).
-long StatusKb(const char* Key)
-{
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    const std::string Prefix = std::string(Key) + ":";
-    while (std::getline(Status, Line))
-        if (Line.rfind(Prefix, 0) == 0)
-            return std::stol(Line.substr(Prefix.size()));
-    return 0;
-}
-
-/// Starts a new peak-memory measurement (the kernel resets VmHWM to the current RSS).
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 /// Two columns the detail band adds to its six: none, two more fields, or two

@@ -3,6 +3,7 @@
 #include "output/ZelFile.h"
 #include "platform/graphics/PdfDeviceContext.h"
 #include "platform/graphics/RasterDeviceContext.h"
+#include "support/TextReport.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -13,45 +14,10 @@ using namespace kiv;
 namespace {
 
 constexpr int Pages = 1000;
-constexpr int LinesPerPage = 60;
 
-TZelLogFont Font(const QString& Face, quint16 Size, quint16 Weight)
-{
-    TZelLogFont F;
-    F.Size = Size;
-    F.Weight = Weight;
-    F.SetFaceName(Face);
-    return F;
-}
-
-// Letter pages at 96 pixels per inch: 60 lines of text in two alternating fonts, a
-// rule under the heading and a box around the body. Every line carries its page
-// number, so no two pages hold the same texts.
 TZelZelFile& TextReport()
 {
-    static TZelZelFile File;
-    if (File.PageCount() > 0)
-        return File;
-    File.SetPixelsPerInchX(96);
-    File.SetPixelsPerInchY(96);
-    File.BeginDoc();
-    const TZelLogFont Body = Font(QStringLiteral("Liberation Sans"), 9, 400);
-    const TZelLogFont Heading = Font(QStringLiteral("Liberation Serif"), 10, 700);
-    for (int Page = 1; Page <= Pages; ++Page) {
-        if (Page > 1)
-            File.NewPage();
-        File.SetPen(TZelLogPen{0, 0, 1, 4});
-        File.MoveTo(48, 60);
-        File.LineTo(768, 60);
-        File.Rectangle(48, 70, 768, 70 + LinesPerPage * 15 + 10);
-        for (int Line = 0; Line < LinesPerPage; ++Line) {
-            File.SetLogFont(Line % 2 ? Body : Heading);
-            File.Textout(60, 75 + Line * 15,
-                         QStringLiteral("Order %1-%2  Customer Main Street %3  Total 1,234.56").arg(Page).arg(Line).arg(Line * 7));
-        }
-    }
-    File.EndDoc();
-    return File;
+    return bench::TextReport(Pages);
 }
 
 void BM_PlayToPdf(benchmark::State& State)

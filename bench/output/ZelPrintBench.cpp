@@ -7,6 +7,7 @@
 #include "platform/printer/CupsPrinterBackend.h"
 #include "platform/printer/Printer.h"
 #include "support/PrivateCupsd.h"
+#include "support/TextReport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,38 +15,35 @@
 
 #include <sys/resource.h>
 
-#include <map>
-
 using namespace kiv;
 
 namespace {
 
 // A4 pages at 96 pixels per inch, each with a heading and 50 lines of its own text.
-TZelZelFile& Report(int Pages)
+void RecordStatement(TZelZelFile& File, int Pages)
 {
-    static std::map<int, std::unique_ptr<TZelZelFile>> Files;
-    std::unique_ptr<TZelZelFile>& File = Files[Pages];
-    if (File)
-        return *File;
-    File = std::make_unique<TZelZelFile>();
-    File->SetPixelsPerInchX(96);
-    File->SetPixelsPerInchY(96);
-    File->ZelPrinterSetup().SetPaperSize(9);
+    File.SetPixelsPerInchX(96);
+    File.SetPixelsPerInchY(96);
+    File.ZelPrinterSetup().SetPaperSize(9);
     TZelLogFont Font;
     Font.Size = 9;
     Font.Weight = 400;
     Font.SetFaceName(QStringLiteral("Liberation Sans"));
-    File->BeginDoc();
+    File.BeginDoc();
     for (int Page = 1; Page <= Pages; ++Page) {
         if (Page > 1)
-            File->NewPage();
-        File->SetLogFont(Font);
-        File->Textout(60, 50, QStringLiteral("Statement of account, page %1").arg(Page));
+            File.NewPage();
+        File.SetLogFont(Font);
+        File.Textout(60, 50, QStringLiteral("Statement of account, page %1").arg(Page));
         for (int Line = 0; Line < 50; ++Line)
-            File->Textout(60, 80 + Line * 18, QStringLiteral("%1  Invoice %2-%3  settled  1,234.%4").arg(Line).arg(Page).arg(Line).arg(Line % 100, 2, 10, QLatin1Char('0')));
+            File.Textout(60, 80 + Line * 18, QStringLiteral("%1  Invoice %2-%3  settled  1,234.%4").arg(Line).arg(Page).arg(Line).arg(Line % 100, 2, 10, QLatin1Char('0')));
     }
-    File->EndDoc();
-    return *File;
+    File.EndDoc();
+}
+
+TZelZelFile& Report(int Pages)
+{
+    return bench::CachedPageFile(Pages, RecordStatement);
 }
 
 double PeakMegabytes()

@@ -92,24 +92,14 @@ void TZelSymbolBarCode::PrintDC(TDeviceContext& Handle, HBRUSH BrushHandle, int 
     const bool Down = Vertical() && Symbol.IsLinear();
     const int Module = DevicePixels(Handle, NarrowWidth(), Down);
     const int RowSize = Symbol.IsLinear() ? (Down ? Width() : Height()) : DevicePixels(Handle, FRowHeight, true);
-    // Runs of dark modules are filled at once, so that no seam shows between them.
-    for (int Row = 0; Row < Symbol.Rows; ++Row) {
-        for (int Column = 0; Column < Symbol.Columns;) {
-            if (!Symbol.Module(Row, Column)) {
-                ++Column;
-                continue;
-            }
-            const int Start = Column;
-            while (Column < Symbol.Columns && Symbol.Module(Row, Column))
-                ++Column;
-            const qint64 Along = qint64(Start) * Module;
-            const qint64 Length = qint64(Column - Start) * Module;
-            if (Down)
-                FillBar(Handle, BrushHandle, X, Y + Along, RowSize, Length);
-            else
-                FillBar(Handle, BrushHandle, X + Along, Y + qint64(Row) * RowSize, Length, RowSize);
-        }
-    }
+    Symbol.ForEachDarkRun([&](int Row, int First, int End) {
+        const qint64 Along = qint64(First) * Module;
+        const qint64 Length = qint64(End - First) * Module;
+        if (Down)
+            FillBar(Handle, BrushHandle, X, Y + Along, RowSize, Length);
+        else
+            FillBar(Handle, BrushHandle, X + Along, Y + qint64(Row) * RowSize, Length, RowSize);
+    });
 }
 
 } // namespace kiv

@@ -35,6 +35,24 @@ struct TZelSymbol {
         return (Bits[std::size_t(Row * RowBytes(Columns) + Column / 8)] >> (7 - Column % 8)) & 1;
     }
     bool IsLinear() const { return Rows == 1; }
+    /// Calls Run(Row, First, End) for every run of dark modules, columns First to
+    /// End - 1 of the row: a run is drawn at once, so that no seam shows inside it.
+    template <typename TRun>
+    void ForEachDarkRun(const TRun& Run) const
+    {
+        for (int Row = 0; Row < Rows; ++Row) {
+            for (int Column = 0; Column < Columns;) {
+                if (!Module(Row, Column)) {
+                    ++Column;
+                    continue;
+                }
+                const int First = Column;
+                while (Column < Columns && Module(Row, Column))
+                    ++Column;
+                Run(Row, First, Column);
+            }
+        }
+    }
     bool operator==(const TZelSymbol&) const = default;
 };
 

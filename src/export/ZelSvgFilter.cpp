@@ -1,14 +1,20 @@
 #include "export/ZelSvgFilter.h"
 
+#include "drawing/ZelBitmap.h"
+#include "drawing/ZelSymbol.h"
 #include "output/ZelConvert.h"
 #include "output/ZelFile.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GdiObjects.h"
+#include "platform/graphics/Graphic.h"
+#include "platform/graphics/RasterDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 
 #include <memory>
 #include <utility>
@@ -16,6 +22,11 @@
 namespace kiv {
 
 namespace {
+
+// Pictures are drawn at twice the page file's resolution, so that they print sharper
+// than the screen shows them, and at most this many pixels along a side.
+constexpr int PictureOversampling = 2;
+constexpr int MaxPicturePixels = 8192;
 
 const QByteArray XmlProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
@@ -180,14 +191,8 @@ void TZelSvgFilter::LineTo(int X, int Y)
 
 void TZelSvgFilter::FillRect(const TRect& Rect)
 {
-    if (FFillClear)
-        return;
-    FPage += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" %5/>\n")
-                 .arg(Rect.Left)
-                 .arg(Rect.Top)
-                 .arg(std::max(0, Rect.Right - Rect.Left))
-                 .arg(std::max(0, Rect.Bottom - Rect.Top))
-                 .arg(FFill);
+    if (!FFillClear)
+        FilledRect(Rect.Left, Rect.Top, std::max(0, Rect.Right - Rect.Left), std::max(0, Rect.Bottom - Rect.Top));
 }
 
 QString TZelSvgFilter::ShapeStyle() const
@@ -220,6 +225,96 @@ void TZelSvgFilter::Ellipse(int X1, int Y1, int X2, int Y2)
                  .arg(std::abs(X2 - X1) / 2.0)
                  .arg(std::abs(Y2 - Y1) / 2.0)
                  .arg(ShapeStyle());
+}
+
+void TZelSvgFilter::Draw(int X, int Y, quint16, TStream& Graphic)
+{
+    Picture(nullptr, X, Y, Graphic);
+}
+
+void TZelSvgFilter::StretchDraw(const TRect& Rect, quint16, TStream& Graphic)
+{
+    Picture(&Rect, 0, 0, Graphic);
+}
+
+void TZelSvgFilter::DrawBitmap(int X, int Y, TStream& Bitmap)
+{
+    Picture(nullptr, X, Y, Bitmap);
+}
+
+void TZelSvgFilter::StretchDrawBitmap(const TRect& Rect, TStream& Bitmap)
+{
+    Picture(&Rect, 0, 0, Bitmap);
+}
+
+void TZelSvgFilter::Picture(const TRect* Rect, int X, int Y, TStream& Bytes)
+{
+    Bytes.SetPosition(0);
+    const std::unique_ptr<TGraphic> Graphic = ZelGetGraphic(Bytes);
+    if (!Graphic)
+        return;
+    // At its own size, a picture follows the zoom as in playback.
+    const TRect Place = Rect ? *Rect
+                             : TRect{X, Y, X + Graphic->Width() * ZelFile()->HorzScale() / 100,
+                                     Y + Graphic->Height() * ZelFile()->VertScale() / 100};
+    const int Width = std::abs(Place.Right - Place.Left);
+    const int Height = std::abs(Place.Bottom - Place.Top);
+    if (Width == 0 || Height == 0)
+        return;
+    const int Pixels = std::min(std::max(Width, Height) * PictureOversampling, MaxPicturePixels);
+    const double Factor = double(Pixels) / std::max(Width, Height);
+    const int ImageWidth = std::max(1, int(Width * Factor));
+    const int ImageHeight = std::max(1, int(Height * Factor));
+    TRasterDeviceContext DC(ImageWidth, ImageHeight, int(ZelFile()->PixelsPerInchX() * Factor));
+    Graphic->Draw(DC, {0, 0, ImageWidth, ImageHeight});
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    if (!DC.TakeImage().save(&Buffer, "PNG"))
+        throw EWriteError(QStringLiteral("Cannot encode a picture of page %1 as PNG").arg(Page()));
+    FPage += QStringLiteral("<image x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" preserveAspectRatio=\"none\" "
+                            "href=\"data:image/png;base64,%5\"/>\n")
+                 .arg(std::min(Place.Left, Place.Right))
+                 .arg(std::min(Place.Top, Place.Bottom))
+                 .arg(Width)
+                 .arg(Height)
+                 .arg(QString::fromLatin1(Png.toBase64()));
+}
+
+void TZelSvgFilter::FilledRect(double X, double Y, double Width, double Height)
+{
+    FPage += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" %5/>\n")
+                 .arg(X)
+                 .arg(Y)
+                 .arg(Width)
+                 .arg(Height)
+                 .arg(FFill);
+}
+
+void TZelSvgFilter::PrintSymbol(int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches,
+                                bool Vertical, const TZelSymbol& Symbol)
+{
+    if (FFillClear)
+        return;
+    // Thousandths of an inch become page pixels at the zoom; pixels come scaled along
+    // the code, and a matrix's rows take the vertical zoom.
+    const TZelZelFile& File = *ZelFile();
+    const auto Module = [&](bool Down) {
+        if (Inches)
+            return ModuleWidth * double(Down ? File.PixelsPerInchY() * File.VertScale() : File.PixelsPerInchX() * File.HorzScale()) /
+                   100000;
+        return Down && !Symbol.IsLinear() ? ModuleWidth * double(File.VertScale()) / std::max(1, File.HorzScale())
+                                          : double(ModuleWidth);
+    };
+    const bool Down = Vertical && Symbol.IsLinear();
+    const double Along = Module(Down);
+    const double RowSize = Symbol.IsLinear() ? (Down ? Width : Height) : Module(true);
+    Symbol.ForEachDarkRun([&](int Row, int First, int End) {
+        if (Down)
+            FilledRect(Left, Top + First * Along, RowSize, (End - First) * Along);
+        else
+            FilledRect(Left + First * Along, Top + Row * RowSize, (End - First) * Along, RowSize);
+    });
 }
 
 } // namespace kiv

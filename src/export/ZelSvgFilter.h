@@ -12,8 +12,10 @@ namespace kiv {
 
 /// Writes each page as an SVG document of its sheet's size: text as text elements in
 /// the page's fonts (selectable and searchable), lines, rectangles, rounded rectangles,
-/// ellipses and filled rectangles in the page's pens and brushes. Pictures, bitmaps,
-/// barcodes, rich text, check boxes, shades and polygons are not drawn yet.
+/// ellipses and filled rectangles in the page's pens and brushes, pictures and bitmaps
+/// as embedded PNG images, encoded symbols (Code 128, EAN-13, QR Code, Data Matrix) as
+/// rectangles of their modules. Code 39 and Interleaved 2 of 5 barcodes, rich text,
+/// check boxes, shades and polygons are not drawn yet.
 ///
 /// GenerateToFile writes one file per page, named as ZelNumberedFileName says
 /// ("report.svg" gives "report-1.svg" ...); the files replace those of the same names
@@ -41,6 +43,12 @@ public:
     void Rectangle(int X1, int Y1, int X2, int Y2) override;
     void Ellipse(int X1, int Y1, int X2, int Y2) override;
     void RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) override;
+    void Draw(int X, int Y, quint16 Kind, TStream& Graphic) override;
+    void StretchDraw(const TRect& Rect, quint16 Kind, TStream& Graphic) override;
+    void DrawBitmap(int X, int Y, TStream& Bitmap) override;
+    void StretchDrawBitmap(const TRect& Rect, TStream& Bitmap) override;
+    void PrintSymbol(int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches, bool Vertical,
+                     const TZelSymbol& Symbol) override;
 
 protected:
     /// A page as an <svg> element, and its sheet in inches.
@@ -54,6 +62,11 @@ protected:
 private:
     /// The stroke and fill attributes of a shape in the current pen and brush.
     QString ShapeStyle() const;
+    /// The picture Bytes hold as an <image> of PNG data: stretched into Rect, or at
+    /// (X, Y) in its own size when Rect is null. Bytes no picture class reads are
+    /// skipped, as playback skips them.
+    void Picture(const TRect* Rect, int X, int Y, TStream& Bytes);
+    void FilledRect(double X, double Y, double Width, double Height);
 
     std::vector<TSvgPage> FPages;
     int FOnlyPage = 0;

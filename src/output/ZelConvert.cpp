@@ -1,10 +1,12 @@
 #include "output/ZelConvert.h"
 
 #include "output/ZelFile.h"
+#include "output/ZelStr.h"
 #include "output/ZelUtil.h"
+#include "platform/classes/StreamDevice.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/PdfDeviceContext.h"
-#include "platform/graphics/PdfJoin.h"
+#include "platform/graphics/PdfFileJoin.h"
 #include "platform/graphics/RasterDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
 #include "printing/ZelSetup.h"
@@ -18,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <malloc.h>
 
 namespace kiv {
 
@@ -101,69 +105,123 @@ void PlayToPdf(TZelZelFile& ZelFile, TPdfDeviceContext& DC, int FirstPage, int L
         throw EWriteError(QStringLiteral("The PDF file \"%1\" could not be completed").arg(FileName));
 }
 
-// Qt's PDF engine writes a document on one thread. A long document is drawn in page
-// ranges on several threads, each into a writer of its own, and the parts are joined.
-// The application's record handlers expect to be called on the main thread, and a
-// page file still recording cannot be copied: those documents take one writer.
+// Qt's PDF engine writes a document on one thread. A document of some length is drawn
+// in page ranges on several threads, each into a writer of its own, and the parts are
+// joined. Each writer and each thread's heap take some 15 MB, and the join holds the
+// object tables of every page (14-20 KB a page): the parts are few, and documents
+// longer than the join keeps small are drawn by one writer, whose memory stays the
+// same whatever the page count (and which makes some 1,000-1,250 pages a second). The
+// application's record handlers expect to be called on the main thread, and a page
+// file still recording cannot be shared: those documents take one writer too.
 int PdfPartCount(const TZelZelFile& ZelFile, int Pages)
 {
     constexpr int MinPagesPerPart = 25;
-    constexpr int MaxParts = 16;
-    if (ZelFile.Running() || ZelHasRecordTypes())
+    constexpr int MaxParts = 4;
+    constexpr int MaxJoinedPages = 10000;
+    if (ZelFile.Running() || ZelHasRecordTypes() || Pages > MaxJoinedPages)
         return 1;
     return std::max(1, std::min({QThread::idealThreadCount(), MaxParts, Pages / MinPagesPerPart}));
 }
 
-std::vector<QByteArray> PlayPdfParts(TZelZelFile& ZelFile, int FirstPage, int LastPage, int Resolution,
-                                     int Parts, const QString& FileName, TZelStopQuery Stop)
-{
-    // Playing moves through the page file, so every part plays a copy of its own. The
-    // copies are made here: a page file asks the screen for its defaults, which only
-    // the main thread may do.
-    TMemoryStream Saved;
-    ZelFile.SaveToStream(Saved);
-    std::vector<std::unique_ptr<TZelZelFile>> Copies;
-    std::vector<QByteArray> Documents(static_cast<std::size_t>(Parts));
-    std::vector<std::exception_ptr> Errors(static_cast<std::size_t>(Parts));
-    std::vector<std::unique_ptr<QThread>> Threads;
-    // Every started thread is waited for, also when starting the next one fails.
-    struct TWaitAll {
-        std::vector<std::unique_ptr<QThread>>& Threads;
-        ~TWaitAll()
-        {
-            for (const auto& Thread : Threads)
-                Thread->wait();
-        }
-    } WaitAll{Threads};
-    const qint64 Pages = LastPage - FirstPage + 1;
-    for (int Part = 0; Part < Parts; ++Part) {
-        const int From = FirstPage + int(Pages * Part / Parts);
-        const int To = FirstPage + int(Pages * (Part + 1) / Parts) - 1;
-        TZelZelFile& Copy = *Copies.emplace_back(std::make_unique<TZelZelFile>());
-        QByteArray& Document = Documents[std::size_t(Part)];
-        std::exception_ptr& Error = Errors[std::size_t(Part)];
-        Threads.emplace_back(QThread::create([&Saved, &Copy, &Document, &Error, From, To, Resolution, &FileName, Stop] {
-            try {
-                TMemoryStream Stream;
-                Stream.Write(Saved.Memory(), Saved.Size());
-                Copy.LoadFromStream(Stream);
-                QBuffer Buffer(&Document);
-                Buffer.open(QIODevice::WriteOnly);
-                TPdfDeviceContext DC(Buffer, Resolution);
-                PlayToPdf(Copy, DC, From, To, FileName, Stop);
-            } catch (...) {
-                Error = std::current_exception();
+// The parts of a document drawn on several threads: each worker plays its page range
+// from a playback copy of the page file (which reads the same record stream) into a
+// part of its own, kept in a page stream, so that a long part goes to an unnamed
+// temporary file instead of memory.
+class TPdfParts {
+public:
+    /// Parts of the document FileName.
+    TPdfParts(TZelZelFile& ZelFile, int Parts, const QString& FileName) : FFileName(FileName)
+    {
+        // The copies are made here: a page file asks the screen for its defaults,
+        // which only the main thread may do. Copying moves the page file's records
+        // to its temporary file.
+        WritingPart([&] {
+            for (int Part = 0; Part < Parts; ++Part) {
+                FCopies.push_back(ZelFile.PlaybackCopy());
+                FStreams.push_back(std::make_unique<TZelStream>());
             }
-        }));
-        Threads.back()->start();
+        });
     }
-    for (const auto& Thread : Threads)
-        Thread->wait();
-    for (const std::exception_ptr& Error : Errors)
-        if (Error)
-            std::rethrow_exception(Error);
-    return Documents;
-}
+
+    /// Plays pages FirstPage .. LastPage, split evenly between the parts, each on a
+    /// thread of its own; raises the first part's error once every thread has ended.
+    void Play(int FirstPage, int LastPage, int Resolution, const TZelStopQuery& Stop)
+    {
+        const std::size_t Parts = FCopies.size();
+        std::vector<std::exception_ptr> Errors(Parts);
+        std::vector<std::unique_ptr<QThread>> Threads;
+        // Every started thread is waited for, also when starting the next one fails.
+        struct TWaitAll {
+            std::vector<std::unique_ptr<QThread>>& Threads;
+            ~TWaitAll()
+            {
+                for (const auto& Thread : Threads)
+                    Thread->wait();
+            }
+        } WaitAll{Threads};
+        const qint64 Pages = LastPage - FirstPage + 1;
+        for (std::size_t Part = 0; Part < Parts; ++Part) {
+            const int From = FirstPage + int(Pages * qint64(Part) / qint64(Parts));
+            const int To = FirstPage + int(Pages * qint64(Part + 1) / qint64(Parts)) - 1;
+            TZelZelFile& Copy = *FCopies[Part];
+            TZelStream& Stream = *FStreams[Part];
+            std::exception_ptr& Error = Errors[Part];
+            Threads.emplace_back(QThread::create([this, &Copy, &Stream, &Error, From, To, Resolution, &Stop] {
+                try {
+                    WritingPart([&] {
+                        TStreamDevice Device(Stream);
+                        {
+                            TPdfDeviceContext DC(Device, Resolution);
+                            PlayToPdf(Copy, DC, From, To, FFileName, Stop);
+                        }
+                        Device.CheckWritten();
+                    });
+                } catch (...) {
+                    Error = std::current_exception();
+                }
+            }));
+            Threads.back()->start();
+        }
+        for (const auto& Thread : Threads)
+            Thread->wait();
+        // The threads' heaps are free now: give their memory back before the join.
+        malloc_trim(0);
+        for (const std::exception_ptr& Error : Errors)
+            if (Error)
+                std::rethrow_exception(Error);
+    }
+
+    /// Writes the parts, played, as one document into Target.
+    void Join(TStream& Target)
+    {
+        // Each part is read through a file of its own, open while the join reads it.
+        std::vector<std::unique_ptr<TZelStream>> Readers;
+        QStringList Files;
+        WritingPart([&] {
+            for (const auto& Stream : FStreams) {
+                Readers.push_back(Stream->OpenReader());
+                Files << Readers.back()->TempFileName();
+            }
+        });
+        JoinPdfFiles(Files, Target);
+    }
+
+private:
+    // The parts lie in the temporary folder; their write errors are the document's.
+    template <typename TWork>
+    void WritingPart(const TWork& Work) const
+    {
+        try {
+            Work();
+        } catch (const EWriteError& Failed) {
+            throw EWriteError(QStringLiteral("Cannot write file \"%1\": %2").arg(FFileName, Failed.Message()));
+        }
+    }
+
+    QString FFileName;
+    std::vector<std::unique_ptr<TZelZelFile>> FCopies;
+    std::vector<std::unique_ptr<TZelStream>> FStreams;
+};
 
 // Page as a PNG file complete under a temporary name beside FileName; Commit puts it in
 // place. The image is encoded in memory, so that a failed write is the file's error
@@ -254,8 +312,14 @@ void ZelConvertToPdf(TZelZelFile& ZelFile, const QString& FileName, int FirstPag
         PlayToPdf(ZelFile, DC, FirstPage, LastPage, FileName, Stop);
         return;
     }
+    // Opened first, so that a path that cannot be written fails before any drawing.
     TAtomicFileStream File(FileName);
-    File.WriteBytes(JoinPdfParts(PlayPdfParts(ZelFile, FirstPage, LastPage, Resolution, Parts, FileName, Stop)));
+    TPdfParts PdfParts(ZelFile, Parts, FileName);
+    PdfParts.Play(FirstPage, LastPage, Resolution, Stop);
+    PdfParts.Join(File);
+    // A stop asked for while the parts were joined keeps the earlier file.
+    if (Stop && Stop())
+        throw EAbort();
     File.Commit();
 }
 

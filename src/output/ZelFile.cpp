@@ -1577,10 +1577,18 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC, TZelRecordReceive
                                  .arg(At)
                                  .arg(Length)
                                  .arg(FStream->Position() - Start));
-        if (!DC || FLastBrush == -1 || Symbol.Rows == 0 || Symbol.Columns == 0)
+        if (FLastBrush == -1 || Symbol.Rows == 0 || Symbol.Columns == 0)
+            break;
+        const bool AlongY = Vertical && Symbol.IsLinear();
+        if (Filter) {
+            const int ModuleWidth = Inches ? Module : (AlongY ? Scale.Y(Module) : Scale.X(Module));
+            Filter->PrintSymbol(P.X, P.Y, Scale.X(Width), Scale.Y(Height), ModuleWidth, Inches, Vertical, Symbol);
+            break;
+        }
+        if (!DC)
             break;
         TZelSymbolBarCode BarCode(Symbol.Symbology);
-        const int Across = Scale.Element(Module, Inches, Vertical && Symbol.IsLinear());
+        const int Across = Scale.Element(Module, Inches, AlongY);
         BarCode.SetUp(Scale.X(Width), Scale.Y(Height), Across, Across, false, Vertical);
         BarCode.SetRowHeight(Scale.Element(Module, Inches, true));
         const QString Text = Symbol.Text;
@@ -1897,6 +1905,30 @@ void TZelZelFile::LoadFromStream(TStream& LoadStream)
         throw;
     }
     FPercentDone = 100;
+}
+
+std::unique_ptr<TZelZelFile> TZelZelFile::PlaybackCopy()
+{
+    if (FRunning)
+        throw EInvalidOperation(QStringLiteral("A page file cannot be played elsewhere while it is recording"));
+    auto Copy = std::make_unique<TZelZelFile>();
+    Copy->FZelFileHeader = FZelFileHeader;
+    Copy->FZelFileInfo = FZelFileInfo;
+    Copy->FZelFilePrinterInfo = FZelFilePrinterInfo;
+    Copy->FZelPrinterSetup.Assign(FZelPrinterSetup);
+    Copy->FDocumentPrinterSetup.Assign(FDocumentPrinterSetup);
+    Copy->FDescription = FDescription;
+    Copy->FObjects = FObjects;
+    Copy->FPages = FPages;
+    Copy->FHorzScale = FHorzScale;
+    Copy->FVertScale = FVertScale;
+    Copy->FOrgX = FOrgX;
+    Copy->FOrgY = FOrgY;
+    Copy->FSetOrigin = FSetOrigin;
+    Copy->FIgnorePrinterSettings = FIgnorePrinterSettings;
+    if (FStream)
+        Copy->FStream = FStream->OpenReader();
+    return Copy;
 }
 
 void TZelZelFile::LoadParts(TStream& S)

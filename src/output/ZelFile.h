@@ -364,6 +364,12 @@ public:
     bool GetPagePrinterInfo(TZelPrinterSetup& Settings, int Page);
     /// Empties the page file: record stream, pages, object table and user data.
     void Clear() override;
+    /// A page file that plays this one's pages on another thread: it reads the same
+    /// record stream through a reader of its own (TZelStream::OpenReader) and copies
+    /// the tables, the settings and the playback scale, not the records. Made on the
+    /// main thread (a page file asks the screen for its defaults) and not while
+    /// recording; this page file must not change while the copy is in use.
+    std::unique_ptr<TZelZelFile> PlaybackCopy();
 
     void Send(TZelFile& ZelFile) override { ZelFile.LoadZelFile(*this); }
     void SendPage(TZelFile& ZelFile, int Page) override { ZelFile.LoadPage(*this, Page); }

@@ -12,6 +12,7 @@ namespace kiv {
 
 class TStream;
 struct TZelLogFont;
+struct TZelSymbol;
 
 /// Takes the drawing records of a page file in place of a device while the page file
 /// is exporting (TZelZelFile::SetExporting, SetExportFilter). Playback calls the
@@ -86,6 +87,12 @@ public:
     }
     virtual void Print2of5Barcode(int /*Left*/, int /*Top*/, int /*Width*/, int /*Height*/, int /*NarrowWidth*/,
                                   int /*WideWidth*/, bool /*Inches*/, bool /*Vertical*/, const QString& /*BarData*/)
+    {
+    }
+    /// An encoded symbol (Code 128, EAN-13, QR Code, Data Matrix) with its modules, only
+    /// while a brush is selected. ModuleWidth is scaled as the bar widths are.
+    virtual void PrintSymbol(int /*Left*/, int /*Top*/, int /*Width*/, int /*Height*/, int /*ModuleWidth*/,
+                             bool /*Inches*/, bool /*Vertical*/, const TZelSymbol& /*Symbol*/)
     {
     }
 };

@@ -56,12 +56,18 @@ private:
     QString FName;
 };
 
+// The stream's errors quote the folder of the spill file, so that a full disk says
+// which folder filled up.
+QString SpillFolder()
+{
+    const QString Folder = QDir::tempPath();
+    // Qt answers no path for a TMPDIR that does not exist: the error names it.
+    return Folder.isEmpty() ? qEnvironmentVariable("TMPDIR") : Folder;
+}
+
 std::unique_ptr<QFile> OpenSpillFile()
 {
-    QString Folder = QDir::tempPath();
-    // Qt answers no path for a TMPDIR that does not exist: the error names it.
-    if (Folder.isEmpty())
-        Folder = qEnvironmentVariable("TMPDIR");
+    const QString Folder = SpillFolder();
     const int Fd = OpenUnlinkedFile(QFile::encodeName(Folder));
     const int Error = errno;
     auto File = std::make_unique<TSpillFile>(Folder);
@@ -97,6 +103,29 @@ void TZelStream::Clear()
     FFileStream.reset();
     FTempFileName.clear();
     FFileStreamSize = 0;
+}
+
+std::unique_ptr<TZelStream> TZelStream::OpenReader()
+{
+    auto Reader = std::make_unique<TZelStream>();
+    if (FStreamSize == 0)
+        return Reader;
+    DumpToFile();
+    // A descriptor of its own (not a dup): the reader's seeks must not move this one's.
+    const int Fd = ::open(QFile::encodeName(FTempFileName).constData(), O_RDONLY | O_CLOEXEC);
+    const int Error = errno;
+    auto File = std::make_unique<TSpillFile>(SpillFolder());
+    if (Fd < 0 || !File->open(Fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        const QString Reason = Fd < 0 ? QString::fromLocal8Bit(std::strerror(Error)) : File->errorString();
+        if (Fd >= 0)
+            ::close(Fd);
+        throw EFOpenError(QStringLiteral("Cannot open the temporary file of a page file in \"%1\" once more: %2")
+                              .arg(QDir::toNativeSeparators(SpillFolder()), Reason));
+    }
+    Reader->FTempFileName = QStringLiteral("/proc/self/fd/%1").arg(Fd);
+    Reader->FFileStream = std::make_unique<TFileStream>(std::move(File));
+    Reader->FFileStreamSize = Reader->FStreamSize = FStreamSize;
+    return Reader;
 }
 
 TFileStream& TZelStream::GetFileStream()

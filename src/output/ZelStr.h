@@ -48,6 +48,13 @@ public:
     /// Empties the stream and deletes its temporary file.
     void Clear();
 
+    /// A stream over the same bytes for another reader, such as a thread of its own:
+    /// the bytes held in memory move to the temporary file, which the reader opens
+    /// anew, with a position and read window of its own. The reader is for reading;
+    /// writing into its bytes raises. This stream must not be written while readers
+    /// exist. Raises EFOpenError when the file cannot be opened once more.
+    std::unique_ptr<TZelStream> OpenReader();
+
     int MaxMemUsage() const { return FMaxMemUsage; }
     void SetMaxMemUsage(int Value) { FMaxMemUsage = Value; }
 

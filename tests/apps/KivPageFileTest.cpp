@@ -209,10 +209,12 @@ TEST_F(KivPageFile, ConversionOnAFullDiskSaysWhyAndKeepsTheEarlierFiles)
             WriteFile(Out.filePath(Name), Earlier);
         const TProcessResult Result = RunKivWithFileSizeLimit(Case.Args, 1024);
         EXPECT_EQ(Result.ExitCode, 1) << Call;
-        EXPECT_EQ(Result.Err.toStdString(), QStringLiteral("kiv: Cannot write file \"%1\": File too large\n")
-                                                .arg(Out.filePath(Case.Earlier.front()))
-                                                .toStdString())
-            << Call;
+        // A document drawn in parts fails at the first part that fills its temporary
+        // file: the message names the document, then that file.
+        const QString Named = QStringLiteral("kiv: Cannot write file \"%1\": ").arg(Out.filePath(Case.Earlier.front()));
+        EXPECT_TRUE(Result.Err.startsWith(Named) && Result.Err.endsWith(QLatin1String("File too large\n")) &&
+                    Result.Err.count('\n') == 1)
+            << Call << ": " << Result.Err.toStdString();
         EXPECT_TRUE(Result.Out.isEmpty()) << Call;
         EXPECT_EQ(Out.entryList(QDir::Files, QDir::Name), Case.Earlier) << Call;
         for (const QString& Name : Case.Earlier)

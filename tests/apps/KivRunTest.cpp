@@ -341,37 +341,48 @@ double DifferentBlocks(const QImage& A, const QImage& B)
 
 } // namespace
 
-TEST_F(KivRun, GroupedReportAsHtmlLooksInABrowserAsThePageDoes)
+// The grouped report (text and rules) and the invoice (a logo picture, a Code 128 and
+// a QR Code besides).
+TEST_F(KivRun, ReportsAsHtmlLookInABrowserAsTheirPagesDo)
 {
-    ASSERT_EQ(KivRunCommand({Form("orders-by-region"), "-o", Out("report.zel"), "--locale", "en_US"}).ExitCode, 0);
-    ASSERT_EQ(RunKiv({"convert", Out("report.zel"), "-o", Out("report.html")}).ExitCode, 0);
-    ASSERT_EQ(RunKiv({"convert", Out("report.zel"), "-o", Out("page.png"), "--pages", "1", "--dpi", "96"}).ExitCode, 0);
-    const QImage Png(Out("page-1.png"));
-    ASSERT_FALSE(Png.isNull());
+    for (const char* Report : {"orders-by-region", "invoice"}) {
+        SCOPED_TRACE(Report);
+        const QString Name = QLatin1String(Report);
+        ASSERT_EQ(KivRunCommand({Form(Report), "-o", Out(Name + ".zel"), "--locale", "en_US"}).ExitCode, 0);
+        ASSERT_EQ(RunKiv({"convert", Out(Name + ".zel"), "-o", Out(Name + ".html")}).ExitCode, 0);
+        ASSERT_EQ(RunKiv({"convert", Out(Name + ".zel"), "-o", Out(Name + ".png"), "--pages", "1", "--dpi", "96"}).ExitCode, 0);
+        const QImage Png(Out(Name + "-1.png"));
+        ASSERT_FALSE(Png.isNull());
 
-    QTemporaryDir Profile;
-    ASSERT_TRUE(Profile.isValid());
-    QStringList Args = {"--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                        "--disable-component-update", "--disable-sync", "--user-data-dir=" + Profile.path(),
-                        "--hide-scrollbars", QStringLiteral("--window-size=%1,%2").arg(Png.width()).arg(Png.height()),
-                        "--screenshot=" + Out("shot.png"), QUrl::fromLocalFile(Out("report.html")).toString()};
-    if (geteuid() == 0)
-        Args.prepend("--no-sandbox");
-    const TProcessResult Browser = RunTool(QStringLiteral("chromium"), Args);
-    ASSERT_EQ(Browser.ExitCode, 0) << "chromium (Debian package chromium) is needed: " << Browser.Err.toStdString();
-    const QImage Shot(Out("shot.png"));
-    ASSERT_FALSE(Shot.isNull()) << Browser.Err.toStdString();
-    // The two renderers shape and smooth glyphs their own ways: about 2 % of the blocks
-    // differ on this page. A page shifted by one line of text differs in about 9 %.
-    EXPECT_LT(DifferentBlocks(Shot, Png), 0.04);
-    EXPECT_GT(DifferentBlocks(Shot, Png.copy(0, 18, Png.width(), Png.height())), 0.06);
+        QTemporaryDir Profile;
+        ASSERT_TRUE(Profile.isValid());
+        QStringList Args = {"--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                            "--disable-component-update", "--disable-sync", "--user-data-dir=" + Profile.path(),
+                            "--hide-scrollbars", QStringLiteral("--window-size=%1,%2").arg(Png.width()).arg(Png.height()),
+                            "--screenshot=" + Out(Name + "-shot.png"), QUrl::fromLocalFile(Out(Name + ".html")).toString()};
+        if (geteuid() == 0)
+            Args.prepend("--no-sandbox");
+        const TProcessResult Browser = RunTool(QStringLiteral("chromium"), Args);
+        ASSERT_EQ(Browser.ExitCode, 0) << "chromium (Debian package chromium) is needed: " << Browser.Err.toStdString();
+        const QImage Shot(Out(Name + "-shot.png"));
+        ASSERT_FALSE(Shot.isNull()) << Browser.Err.toStdString();
+        // The two renderers shape and smooth glyphs their own ways: about 2 % of the
+        // blocks differ on these pages. A page shifted by one line of text differs in
+        // about 9 %.
+        EXPECT_LT(DifferentBlocks(Shot, Png), 0.04);
+        EXPECT_GT(DifferentBlocks(Shot, Png.copy(0, 18, Png.width(), Png.height())), 0.06);
+        // The invoice's head holds its logo, Code 128 and QR Code: without them, about
+        // 8 % of its blocks would differ.
+        const QRect Head(0, 40, Png.width(), 128);
+        EXPECT_LT(DifferentBlocks(Shot.copy(Head), Png.copy(Head)), 0.04);
 
-    QFile Html(Out("report.html"));
-    ASSERT_TRUE(Html.open(QIODevice::ReadOnly));
-    const QByteArray Text = Html.readAll();
-    // Every page is a printed page of its own size.
-    EXPECT_GT(Text.count("<div class=\"page "), 10);
-    EXPECT_EQ(Text.count("<div class=\"page "), Text.count("@page p"));
+        QFile Html(Out(Name + ".html"));
+        ASSERT_TRUE(Html.open(QIODevice::ReadOnly));
+        const QByteArray Text = Html.readAll();
+        // Every page is a printed page of its own size.
+        EXPECT_GT(Text.count("<div class=\"page "), 10);
+        EXPECT_EQ(Text.count("<div class=\"page "), Text.count("@page p"));
+    }
 }
 
 TEST_F(KivRun, ProductSheetsPrintEveryParagraphOfTheirRichTextOnce)

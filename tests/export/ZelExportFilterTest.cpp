@@ -1,5 +1,6 @@
 #include "export/ZelExportFilter.h"
 
+#include "drawing/ZelSymbol.h"
 #include "output/ZelFile.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/LoggingDeviceContext.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <bit>
 #include <memory>
 
 using namespace kiv;
@@ -175,6 +177,27 @@ public:
     {
         Calls << BarcodeLine("2of5", Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical, BarData);
     }
+    void PrintSymbol(int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches, bool Vertical,
+                     const TZelSymbol& Symbol) override
+    {
+        int Dark = 0;
+        for (int Row = 0; Row < Symbol.Rows; ++Row)
+            for (int Column = 0; Column < Symbol.Columns; ++Column)
+                Dark += Symbol.Module(Row, Column);
+        Calls << QStringLiteral("Symbol %1 %2 %3 %4 %5 %6 %7 %8 %9 %10x%11 dark %12")
+                     .arg(Left)
+                     .arg(Top)
+                     .arg(Width)
+                     .arg(Height)
+                     .arg(ModuleWidth)
+                     .arg(Inches)
+                     .arg(Vertical)
+                     .arg(int(Symbol.Symbology))
+                     .arg(Symbol.Text)
+                     .arg(Symbol.Rows)
+                     .arg(Symbol.Columns)
+                     .arg(Dark);
+    }
 
 private:
     static QString BarcodeLine(const char* Kind, int Left, int Top, int Width, int Height, int Narrow, int Wide,
@@ -201,6 +224,21 @@ TZelLogFont BoldFont()
     Font.Weight = 700;
     Font.SetFaceName(QStringLiteral("Liberation Sans"));
     return Font;
+}
+
+// A QR Code whose modules the filter sees: 21 x 21, with DarkModules of them dark.
+TZelSymbol QrSymbol()
+{
+    return ZelEncodeSymbol(zsyQrCode, QStringLiteral("KIV"));
+}
+
+int DarkModules()
+{
+    const TZelSymbol Symbol = QrSymbol();
+    int Dark = 0;
+    for (const std::uint8_t Byte : Symbol.Bits)
+        Dark += std::popcount(Byte);
+    return Dark;
 }
 
 // Two pages at 100 pixels per inch; the first holds every record kind once, the second
@@ -244,6 +282,7 @@ std::unique_ptr<TZelZelFile> EveryRecordFile()
     F->PolyDrawType(1, {{0, 0}, {100000, 0}, {0, -100000}});
     F->Print3of9Barcode(1, 2, 200, 50, 2, 5, true, false, QStringLiteral("*KIV*"));
     F->Print2of5Barcode(3, 4, 50, 200, 2, 5, false, true, QStringLiteral("0123"));
+    F->PrintSymbol(5, 6, 42, 42, 2, false, false, QrSymbol());
     F->ZelPrinterSetup().SetOrientation(2);
     F->NewPage();
     F->Textout(1, 1, QStringLiteral("two"));
@@ -279,6 +318,7 @@ const QStringList FirstPageRecords = {
     QStringLiteral("PolyDrawType 1 0,0 100000,0 0,-100000"),
     QStringLiteral("Barcode 3of9 1 2 200 50 2 5 1 0 *KIV*"),
     QStringLiteral("Barcode 2of5 3 4 50 200 2 5 0 1 0123"),
+    QStringLiteral("Symbol 5 6 42 42 2 0 0 2 KIV 21x21 dark %1").arg(DarkModules()),
 };
 
 } // namespace
@@ -317,6 +357,7 @@ TEST(ZelExportFilter, CoordinatesFollowTheZoomAndBarWidthsInPixelsScaleToo)
     // bars scale with the height.
     EXPECT_TRUE(Filter.Calls.contains(QStringLiteral("Barcode 3of9 2 1 400 25 2 5 1 0 *KIV*")));
     EXPECT_TRUE(Filter.Calls.contains(QStringLiteral("Barcode 2of5 6 2 100 100 1 3 0 1 0123")));
+    EXPECT_TRUE(Filter.Calls.contains(QStringLiteral("Symbol 10 3 84 21 4 0 0 2 KIV 21x21 dark %1").arg(DarkModules())));
     // The font is made for the zoomed resolution and keeps its point size.
     EXPECT_TRUE(Filter.Calls.contains(QStringLiteral("SetLogFont Liberation Sans 12pt bold 1 weight 700")));
 }

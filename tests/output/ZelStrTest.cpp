@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace kiv {
@@ -19,6 +21,47 @@ QByteArray Pattern(qint64 Count, int Seed = 0)
     for (qint64 I = 0; I < Count; ++I)
         Bytes[I] = char((I * 31 + Seed) & 0xFF);
     return Bytes;
+}
+
+// Readers of one stream on threads of their own: each sees every byte, the memory
+// part included, with a position of its own, and none can change the bytes.
+TEST(ZelStreamTest, ReadersShareTheBytesWithPositionsOfTheirOwn)
+{
+    for (const qint64 Size : {qint64(0), qint64(1000), qint64(700000)}) {
+        SCOPED_TRACE(Size);
+        TZelStream Stream;
+        const QByteArray Bytes = Pattern(Size, 5);
+        Stream.WriteBytes(Bytes);
+        std::vector<std::unique_ptr<TZelStream>> Readers;
+        for (int I = 0; I < 3; ++I)
+            Readers.push_back(Stream.OpenReader());
+        EXPECT_EQ(Stream.FileStreamSize(), Size);
+        std::vector<QByteArray> Read(Readers.size());
+        std::vector<std::thread> Threads;
+        for (std::size_t I = 0; I < Readers.size(); ++I)
+            Threads.emplace_back([&, I] {
+                TZelStream& Reader = *Readers[I];
+                // Back to front in steps, so that the readers' windows differ.
+                for (qint64 At = Size; At > 0;) {
+                    const qint64 Step = std::min<qint64>(At, 4096 + qint64(I) * 999);
+                    At -= Step;
+                    Reader.SetPosition(At);
+                    Read[I].prepend(Reader.ReadBytes(Step));
+                }
+            });
+        for (std::thread& Thread : Threads)
+            Thread.join();
+        for (const QByteArray& Copy : Read)
+            EXPECT_EQ(Copy, Bytes);
+        Stream.SetPosition(0);
+        EXPECT_EQ(Stream.ReadBytes(Size), Bytes);
+        if (Size > 0) {
+            Readers[0]->SetPosition(0);
+            EXPECT_THROW(Readers[0]->WriteBytes("x"), EWriteError);
+            Stream.SetPosition(0);
+            EXPECT_EQ(Stream.ReadBytes(1), Bytes.left(1));
+        }
+    }
 }
 
 TEST(ZelStreamTest, StaysInMemoryBelowTheLimit)

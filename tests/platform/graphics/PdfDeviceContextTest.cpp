@@ -1,5 +1,6 @@
 #include "platform/graphics/PdfDeviceContext.h"
-#include "platform/graphics/PdfJoin.h"
+#include "platform/graphics/PdfFileJoin.h"
+#include "platform/classes/Streams.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,30 @@ TEST(PdfDeviceContext, ReportsWhatCannotBeDone)
     EXPECT_FALSE(DC.StartPage());
 }
 
+namespace {
+
+// The parts as files of Dir, to join them.
+QStringList PartFiles(const QTemporaryDir& Dir, const std::vector<QByteArray>& Parts)
+{
+    QStringList Files;
+    for (const QByteArray& Part : Parts) {
+        Files << Dir.filePath(QStringLiteral("part%1.pdf").arg(Files.size()));
+        QFile File(Files.back());
+        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Part);
+    }
+    return Files;
+}
+
+QByteArray JoinParts(const QTemporaryDir& Dir, const std::vector<QByteArray>& Parts)
+{
+    TMemoryStream Joined;
+    JoinPdfFiles(PartFiles(Dir, Parts), Joined);
+    return Joined.Bytes();
+}
+
+} // namespace
+
 TEST(PdfJoin, JoinsPartsIntoOneDocumentWithEveryPageAndFont)
 {
     const QString Sans = QStringLiteral("Liberation Sans");
@@ -173,7 +198,7 @@ TEST(PdfJoin, JoinsPartsIntoOneDocumentWithEveryPageAndFont)
     };
     QTemporaryDir Dir;
     const QString Name = Dir.filePath(QStringLiteral("joined.pdf"));
-    const QByteArray Joined = JoinPdfParts(Parts);
+    const QByteArray Joined = JoinParts(Dir, Parts);
     {
         QFile File(Name);
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
@@ -227,7 +252,10 @@ TEST(PdfJoin, RefusesWhatItCannotRead)
     QByteArray BrokenTable = Good;
     BrokenTable.replace(" 00000 n", " 00000 q");
     const QByteArray Cases[] = {QByteArray(), QByteArray("not a PDF"), Good.left(Good.size() / 2), WrongOffset, BrokenTable};
+    QTemporaryDir Dir;
     for (const QByteArray& Bad : Cases)
-        EXPECT_THROW(JoinPdfParts({Good, Bad}), EReadError) << Bad.left(40).toStdString();
-    EXPECT_THROW(JoinPdfParts({}), EReadError);
+        EXPECT_THROW(JoinParts(Dir, {Good, Bad}), EReadError) << Bad.left(40).toStdString();
+    EXPECT_THROW(JoinPdfFiles({}, *std::make_unique<TMemoryStream>()), EReadError);
+    EXPECT_THROW(JoinPdfFiles({Dir.filePath(QStringLiteral("missing.pdf"))}, *std::make_unique<TMemoryStream>()),
+                 EReadError);
 }
