@@ -9,17 +9,17 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_ARGS ?=
 JOBS ?= $(shell nproc)
 
-PACKAGES := cmake ninja-build g++ pkg-config \
+PACKAGES := cmake ninja-build g++ pkg-config dpkg-dev \
 	qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-psql postgresql libgl-dev \
 	libcups2-dev libsqlite3-dev sqlite3 \
-	fonts-liberation2 fonts-dejavu-core \
+	fonts-liberation2 fonts-dejavu-core fonts-noto-cjk fonts-symbola \
 	libgtest-dev libgmock-dev libbenchmark-dev bc time \
 	poppler-utils cups cups-client cups-filters cups-ipp-utils printer-driver-cups-pdf unrtf \
 	xvfb xauth \
 	libzint-dev zbar-tools zxing-cpp-tools \
 	libxlsxwriter-dev python3-openpyxl chromium libqpdf-dev
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench package clean
 
 all: build
 
@@ -43,7 +43,9 @@ build: deps $(BUILD_DIR)/build.ninja
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-demo: build
+# Only what the demo runs: the library, kiv and the sample database generator.
+demo: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kivreport kiv kiv-sample-db
 	@scripts/demo.sh $(BUILD_DIR)
 
 # Benchmarks measure an optimised build of their own (Release, with link-time
@@ -55,5 +57,12 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks kiv
 	@scripts/bench.sh $(BENCH_DIR)
 
+# Debian packages (runtime with kiv, and -dev), built in a tree of their own and
+# checked by building the consumer example against them unpacked.
+PACKAGE_DIR ?= build-package
+
+package: deps
+	@scripts/package.sh $(PACKAGE_DIR) $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(PACKAGE_DIR)

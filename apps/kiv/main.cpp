@@ -10,6 +10,8 @@
 #include "Interruption.h"
 
 #include "library/KivLibrary.h"
+#include "library/KivVersion.h"
+#include "output/ZelMissingCharacters.h"
 #include "platform/forms/Application.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -130,7 +132,7 @@ int Dispatch(const QStringList& Args)
         throw TUsageError{QStringLiteral("no command given")};
     const QString& Command = Args.front();
     if (Command == QLatin1String("--version")) {
-        std::printf("kiv %s\n", KIV_VERSION);
+        std::printf("kiv %s\n", KIV_VERSION_STRING);
         return 0;
     }
     using TCommand = int (*)(const QStringList&);
@@ -158,6 +160,9 @@ int main(int argc, char** argv)
     QGuiApplication& App = *Owner;
     QCoreApplication::setApplicationName(QStringLiteral("kiv"));
     kiv::KivInitialize();
+    kiv::SetMissingCharacterHandler([](const QString& Warning) {
+        std::fprintf(stderr, "kiv: warning: %s\n", Warning.toLocal8Bit().constData());
+    });
 
     int Status = 0;
     try {

@@ -1,4 +1,5 @@
 #include "output/ZelFile.h"
+#include "output/ZelMissingCharacters.h"
 
 #include "drawing/ZelBitmap.h"
 #include "drawing/ZelCtrl.h"
@@ -1710,7 +1711,9 @@ TZelPageResult TZelZelFile::PlayPage(TDeviceContext& DC, int Page)
     // Every page starts from nothing selected, so it plays the same whichever page was
     // played before.
     FLastFont = FLastPen = FLastBrush = -1;
-    return ReadPage(Page, &DC, RoutedFilter());
+    const TZelPageResult Result = ReadPage(Page, &DC, RoutedFilter());
+    ZelReportMissingCharacters(DC.TakeMissingCharacters(), Page);
+    return Result;
 }
 
 TZelPageResult TZelZelFile::ExportPage(int Page)

@@ -101,6 +101,9 @@ public:
     /// The width of the text and the cell height of the selected font.
     virtual bool GetTextExtentPoint32(const QString& Text, TSize& Size) const = 0;
     virtual bool GetTextMetrics(TEXTMETRICW& Metrics) const = 0;
+    /// The characters that text drawn since the last call held and no installed font
+    /// can draw (they are left out), each once, in the order first met.
+    virtual QString TakeMissingCharacters() { return {}; }
 
     // --- lines and shapes -------------------------------------------------------------
     /// A line from the current position to (X, Y), end point excluded; moves there.

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTransform>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -83,6 +84,7 @@ struct TPainterDeviceContext::TRealFont {
     struct TShaped {
         int Width = 0;
         QList<QGlyphRun> Runs;
+        QString Missing; // characters that no installed font has, each once
     };
 
     TShaped Shape(const QString& Text) const
@@ -130,7 +132,7 @@ struct TPainterDeviceContext::TRealFont {
         Run.setRawFont(Raw);
         Run.setGlyphIndexes(Glyphs);
         Run.setPositions(Positions);
-        return {int(std::lround(X)), {Run}};
+        return {int(std::lround(X)), {Run}, {}};
     }
 
     const QRawFont& RawFont() const
@@ -175,7 +177,41 @@ struct TPainterDeviceContext::TRealFont {
                 Result.Runs << Run;
             }
         }
+        Result.Missing = MissingCharacters(Text, Result.Runs);
         return Result;
+    }
+
+    /// The characters of Text that Runs draw with the missing glyph (index 0) because
+    /// neither the font nor any fallback font has them; spaces and format characters
+    /// draw nothing anyway.
+    static QString MissingCharacters(const QString& Text, const QList<QGlyphRun>& Runs)
+    {
+        const bool AnyMissing = std::any_of(Runs.begin(), Runs.end(), [](const QGlyphRun& Run) {
+            return Run.glyphIndexes().contains(0);
+        });
+        if (!AnyMissing)
+            return {};
+        QString Missing;
+        for (const char32_t C : Text.toUcs4()) {
+            if (!QChar::isPrint(C) || QChar::isSpace(C))
+                continue;
+            const bool Drawn = std::any_of(Runs.begin(), Runs.end(), [C](const QGlyphRun& Run) {
+                return Run.rawFont().supportsCharacter(C);
+            });
+            if (!Drawn)
+                AddOnce(Missing, QString::fromUcs4(&C, 1));
+        }
+        return Missing;
+    }
+
+    /// Appends those of Characters that Into does not hold yet.
+    static void AddOnce(QString& Into, const QString& Characters)
+    {
+        for (const char32_t C : Characters.toUcs4()) {
+            const QString Character = QString::fromUcs4(&C, 1);
+            if (!Into.contains(Character))
+                Into += Character;
+        }
     }
 
     TFontKey Key;
@@ -1269,6 +1305,7 @@ bool TPainterDeviceContext::DrawText(int X, int Y, unsigned Options, const TRect
     const bool UpdateCP = Align & TA_UPDATECP;
     const TPoint Reference = UpdateCP ? ToDevice(FState->Position.X, FState->Position.Y) : ToDevice(X, Y);
     const TRealFont::TShaped Shaped = F.Shape(Text);
+    TRealFont::AddOnce(FMissingCharacters, Shaped.Missing);
     const int Width = Shaped.Width;
     const double Angle = FState->Font->Font.lfEscapement / 10.0;
 
@@ -1354,6 +1391,11 @@ bool TPainterDeviceContext::GetTextExtentPoint32(const QString& Text, TSize& Siz
     const TRealFont& F = Font();
     Size = {LengthXToLogical(F.Shape(Text).Width), LengthYToLogical(F.Height)};
     return true;
+}
+
+QString TPainterDeviceContext::TakeMissingCharacters()
+{
+    return std::exchange(FMissingCharacters, QString());
 }
 
 bool TPainterDeviceContext::GetTextMetrics(TEXTMETRICW& Metrics) const

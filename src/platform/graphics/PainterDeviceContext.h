@@ -94,6 +94,7 @@ public:
                     const QString& Text) override;
     bool GetTextExtentPoint32(const QString& Text, TSize& Size) const override;
     bool GetTextMetrics(TEXTMETRICW& Metrics) const override;
+    QString TakeMissingCharacters() override;
 
     bool LineTo(int X, int Y) override;
     bool Polyline(const TPoint* Points, int Count) override;
@@ -195,6 +196,7 @@ private:
     QImage* FImage = nullptr;   // the device, when it is an image drawn pixel-exact
     QStringList* FLog = nullptr;
     mutable std::vector<std::shared_ptr<TRealFont>> FRealFonts;
+    QString FMissingCharacters;
     // The clip last given to the painter.
     bool FPainterClipKnown = false;
     bool FPainterClipped = false;
