@@ -31,7 +31,7 @@ install(FILES ${PROJECT_BINARY_DIR}/KivReportConfig.cmake ${PROJECT_BINARY_DIR}/
 file(RELATIVE_PATH KIV_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" KIV_PC_PREFIX "\${pcfiledir}/${KIV_PC_PREFIX}")
 set(KIV_PC_REQUIRES "Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport Qt6Sql Qt6Svg")
-set(KIV_PC_C_LIBRARIES "sqlite3 xlsxwriter libqpdf")
+set(KIV_PC_C_LIBRARIES "sqlite3 xlsxwriter libqpdf fontconfig")
 set(KIV_PC_C_LINK "-lcups -lzint")
 if(BUILD_SHARED_LIBS)
   set(KIV_PC_REQUIRES_PRIVATE ${KIV_PC_C_LIBRARIES})

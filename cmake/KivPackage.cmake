@@ -17,5 +17,5 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kivreport-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "kivreport (= ${PROJECT_VERSION}), qt6-base-dev, qt6-svg-dev, libsqlite3-dev, libcups2-dev, libxlsxwriter-dev, libqpdf-dev, libzint-dev, pkg-config")
+    "kivreport (= ${PROJECT_VERSION}), qt6-base-dev, qt6-svg-dev, libsqlite3-dev, libcups2-dev, libxlsxwriter-dev, libqpdf-dev, libfontconfig-dev, libzint-dev, pkg-config")
 include(CPack)

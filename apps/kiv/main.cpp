@@ -180,6 +180,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kiv: %s\n", kiv::cli::OneLine(QString::fromUtf8(E.what())).constData());
         Status = 1;
     }
+    kiv::ReleaseFontConfiguration();
     // A signal decides the status however far the command came, as a shell expects
     // of a program that a signal stopped.
     if (const int Signal = kiv::cli::InterruptSignal()) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 namespace kiv {
@@ -99,6 +100,19 @@ void PrepareGuiEnvironment()
             QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
     }
+}
+
+void ReleaseFontConfiguration()
+{
+    // A run that measured and drew its text by itself never loaded the configuration,
+    // which takes a few milliseconds, as long as the rest of such a run's start: an
+    // empty one is made current instead, for Qt to free. The current configuration
+    // holds its own reference; ours goes at once.
+    FcConfig* Empty = FcConfigCreate();
+    if (!Empty)
+        return;
+    FcConfigSetCurrent(Empty);
+    FcConfigDestroy(Empty);
 }
 
 void RequireGuiApplication(const char* What)

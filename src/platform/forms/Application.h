@@ -63,6 +63,12 @@ int DefaultMessageBoxAnswer(unsigned Flags);
 /// object is constructed.
 void PrepareGuiEnvironment();
 
+/// Lets the QGuiApplication go without loading the desktop's font configuration: Qt
+/// frees fontconfig's current configuration when the application object is destroyed,
+/// and fontconfig parses the whole configuration first when nothing had asked for it.
+/// Call it after the last drawing, just before the application object goes.
+void ReleaseFontConfiguration();
+
 /// Raises a clear error when fonts or painting are used without a QGuiApplication.
 /// `What` names the operation for the message.
 void RequireGuiApplication(const char* What);
