@@ -4,15 +4,23 @@
 #include "PageFileOutput.h"
 #include "ProgressBar.h"
 
+#include "export/ZelXlsxFilter.h"
 #include "output/ZelFile.h"
 #include "platform/rtl/Exceptions.h"
+
+#include <QFileInfo>
 
 namespace kiv::cli {
 
 int ConvertCommand(const QStringList& Args)
 {
     const TArguments Arguments(Args,
-                               {{"-o", true}, {"--pages", true}, {"--dpi", true}, {"--list-formats", false}, LenientOption});
+                               {{"-o", true},
+                                {"--pages", true},
+                                {"--dpi", true},
+                                {"--list-formats", false},
+                                {"--sheet-per-page", false},
+                                LenientOption});
     if (Arguments.Has("--list-formats")) {
         PrintFormats();
         return 0;
@@ -27,6 +35,12 @@ int ConvertCommand(const QStringList& Args)
     if (Kind != TOutputKind::Png && Arguments.Has("--dpi"))
         throw TUsageError{QStringLiteral("--dpi applies to .png output only")};
     const int Dpi = Arguments.IntValue("--dpi", 1, MaxImageDpi, DefaultImageDpi);
+    auto* Workbook = Kind == TOutputKind::Filter ? dynamic_cast<TZelXlsxFilter*>(ZelFindExportFilter(QFileInfo(*Output).suffix()))
+                                                 : nullptr;
+    if (Arguments.Has("--sheet-per-page") && !Workbook)
+        throw TUsageError{QStringLiteral("--sheet-per-page applies to .xlsx output only")};
+    if (Workbook)
+        Workbook->SetSheetPerPage(Arguments.Has("--sheet-per-page"));
     const std::optional<QString> Pages = Arguments.Value("--pages");
     const TPageRange Wanted = Pages ? TPageRange::Parse(*Pages) : TPageRange{};
 
@@ -39,7 +53,7 @@ int ConvertCommand(const QStringList& Args)
     CheckOutput(*Output, Kind);
     TProgressBar Progress;
     const QStringList Written =
-        ReadingPageFile(Input, [&] { return ConvertPages(File, *Output, Kind, Range, Dpi, Progress); });
+        ReadingPageFile(Input, [&] { return ConvertPages(File, *Output, Kind, Range, Dpi, Progress, Pages.has_value()); });
     Progress.Clear();
     PrintWritten(Written);
     return 0;

@@ -4,6 +4,7 @@
 #include "ProgressBar.h"
 
 #include "export/ZelExportFilter.h"
+#include "export/ZelHtmlFilter.h"
 #include "export/ZelStandardFilters.h"
 #include "output/ZelConvert.h"
 #include "output/ZelFile.h"
@@ -107,17 +108,19 @@ void CheckOutput(const QString& FileName, TOutputKind Kind)
 }
 
 QStringList ConvertPages(TZelZelFile& File, const QString& FileName, TOutputKind Kind, TPageRange Range,
-                         int Dpi, TProgressBar& Progress)
+                         int Dpi, TProgressBar& Progress, bool PagesGiven)
 {
     CheckInterrupted();
     if (Kind == TOutputKind::Png)
         return ConvertToPng(File, FileName, Range, Dpi, Progress);
     if (Kind == TOutputKind::Filter) {
         TZelExportFilter* Filter = ZelFindExportFilter(QFileInfo(FileName).suffix());
-        if (Range.First != 1 || Range.Last != File.PageCount())
-            throw TUsageError{QStringLiteral("--pages applies to .pdf and .png output only; %1 takes every page")
-                                  .arg(Filter->DisplayName())};
-        Progress.Update(ConvertingLabel, 0, QStringLiteral("%1 page(s) to %2").arg(File.PageCount()).arg(Filter->DisplayName()));
+        Filter->SetFirstPage(Range.First);
+        Filter->SetLastPage(Range.Last);
+        if (auto* Html = dynamic_cast<TZelHtmlFilter*>(Filter))
+            Html->SetFilePerPage(PagesGiven);
+        Progress.Update(ConvertingLabel, 0,
+                        QStringLiteral("%1 page(s) to %2").arg(Range.Last - Range.First + 1).arg(Filter->DisplayName()));
         Filter->GenerateToFile(File, FileName, 0);
         CheckInterrupted();
         return Filter->WrittenFiles();

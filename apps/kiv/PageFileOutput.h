@@ -65,11 +65,13 @@ void CheckOutputFolder(const QString& FileName);
 void CheckOutput(const QString& FileName, TOutputKind Kind);
 
 /// Writes the pages Range (already within the file) of File as one PDF document
-/// (Kind Pdf) or as one PNG image per page at Dpi (Kind Png, "OUT-1.png" ...),
-/// showing the pages done on Progress, and answers the names of the files written.
+/// (Kind Pdf), as one PNG image per page at Dpi (Kind Png, "OUT-1.png" ...) or in the
+/// export format of FileName's extension (Kind Filter; a web page then is one file
+/// per page when PagesGiven, as the pages were asked for with --pages), showing the
+/// pages done on Progress, and answers the names of the files written.
 /// Every file appears only when complete, the images only when all are; when a page
 /// fails, no file is changed and the error propagates.
 QStringList ConvertPages(TZelZelFile& File, const QString& FileName, TOutputKind Kind, TPageRange Range,
-                         int Dpi, TProgressBar& Progress);
+                         int Dpi, TProgressBar& Progress, bool PagesGiven = false);
 
 } // namespace kiv::cli

@@ -111,8 +111,9 @@ void TZelExportFilter::GenerateToStream(TZelZelFile& ZelFile, TStream& UserStrea
     ZelFile.SetExportFilter(this);
     // While recording, the last page is not complete yet.
     const int Pages = ZelFile.Running() ? ZelFile.PageCount() - 1 : ZelFile.PageCount();
+    const int Last = FLastPage > 0 ? std::min(FLastPage, Pages) : Pages;
     BeginDoc();
-    for (FPage = 1; FPage <= Pages; ++FPage) {
+    for (FPage = std::max(1, FFirstPage); FPage <= Last; ++FPage) {
         TZelPrinterSetup Settings;
         ZelFile.GetPagePrinterInfo(Settings, FPage);
         ZelFile.SetZelPrinterSetup(Settings);

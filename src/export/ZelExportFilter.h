@@ -47,11 +47,17 @@ public:
     /// appears only when the export succeeded. CurrentPage is the page shown when the
     /// export was asked for (1-based, 0 for none), for filters that use it.
     virtual void GenerateToFile(TZelZelFile& ZelFile, const QString& FileName, int CurrentPage);
-    /// Exports every page of ZelFile to UserStream: BeginDoc, then for each page its
+    /// Exports the pages of ZelFile (FirstPage to LastPage) to UserStream: BeginDoc, then for each page its
     /// printer settings made current, BeginPage, the page's records, EndPage; then
     /// EndDoc. A page that holds a record of an unknown code raises EReadError naming
     /// it. The page file is set exporting to this filter for the time of the call.
     virtual void GenerateToStream(TZelZelFile& ZelFile, TStream& UserStream, int CurrentPage);
+    /// The pages exported: FirstPage to LastPage (1-based), 0 for the first and the
+    /// last page of the file. Pages outside the file are not exported.
+    int FirstPage() const { return FFirstPage; }
+    void SetFirstPage(int Value) { FFirstPage = Value; }
+    int LastPage() const { return FLastPage; }
+    void SetLastPage(int Value) { FLastPage = Value; }
     /// The files the last GenerateToFile wrote: the file it was given, unless the
     /// format writes several.
     const QStringList& WrittenFiles() const { return FWrittenFiles; }
@@ -99,6 +105,8 @@ private:
     TZelZelFile* FZelFile = nullptr;
     int FPage = 0;
     int FCurrentPage = 0;
+    int FFirstPage = 0;
+    int FLastPage = 0;
 };
 
 /// The registered filters, in registration order.

@@ -1,18 +1,22 @@
 #include "export/ZelSvgFilter.h"
 
 #include "drawing/ZelBitmap.h"
+#include "drawing/ZelCtrl.h"
 #include "drawing/ZelSymbol.h"
 #include "output/ZelConvert.h"
 #include "output/ZelFile.h"
+#include "output/ZelUtil.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GdiObjects.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/graphics/RasterDeviceContext.h"
+#include "platform/graphics/SvgDeviceContext.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 
@@ -62,15 +66,20 @@ std::vector<TZelSvgFilter::TSvgPage> TZelSvgFilter::SvgPages(TZelZelFile& ZelFil
 
 void TZelSvgFilter::GenerateToFile(TZelZelFile& ZelFile, const QString& FileName, int CurrentPage)
 {
+    WritePageFiles(ZelFile, FileName, CurrentPage);
+}
+
+void TZelSvgFilter::WritePageFiles(TZelZelFile& ZelFile, const QString& FileName, int CurrentPage)
+{
     SetWrittenFiles({});
     TMemoryStream Unused;
     const std::vector<TSvgPage> Pages = SvgPages(ZelFile, Unused, CurrentPage, 0);
     QStringList Names;
     std::vector<std::unique_ptr<TAtomicFileStream>> Files;
-    for (std::size_t Page = 0; Page < Pages.size(); ++Page) {
-        Names << ZelNumberedFileName(FileName, int(Page) + 1);
+    for (const TSvgPage& Page : Pages) {
+        Names << ZelNumberedFileName(FileName, Page.Number);
         Files.push_back(std::make_unique<TAtomicFileStream>(Names.back()));
-        Files.back()->WriteBytes(XmlProlog + Pages[Page].Svg);
+        Files.back()->WriteBytes(Document({Page}));
         Files.back()->Finish();
     }
     // The files of an earlier export are replaced only once every page is written.
@@ -79,14 +88,20 @@ void TZelSvgFilter::GenerateToFile(TZelZelFile& ZelFile, const QString& FileName
     SetWrittenFiles(Names);
 }
 
+QByteArray TZelSvgFilter::Document(const std::vector<TSvgPage>& Pages) const
+{
+    return XmlProlog + Pages.front().Svg;
+}
+
 void TZelSvgFilter::GenerateToStream(TZelZelFile& ZelFile, TStream& UserStream, int CurrentPage)
 {
-    const int Wanted = CurrentPage > 0 ? CurrentPage : 1;
+    const int Wanted = CurrentPage > 0 ? CurrentPage : std::max(1, FirstPage());
     const std::vector<TSvgPage> Pages = SvgPages(ZelFile, UserStream, CurrentPage, Wanted);
     if (Pages.empty())
-        throw ERangeError(
-            QStringLiteral("Page %1 does not exist; the page file has %2 pages").arg(Wanted).arg(ZelFile.PageCount()));
-    UserStream.WriteBytes(XmlProlog + Pages.front().Svg);
+        throw ERangeError(QStringLiteral("Page %1 is not exported; the page file has %2 pages")
+                              .arg(Wanted)
+                              .arg(ZelFile.PageCount()));
+    UserStream.WriteBytes(Document(Pages));
 }
 
 void TZelSvgFilter::BeginDoc()
@@ -98,11 +113,15 @@ void TZelSvgFilter::BeginPage()
 {
     FPage.clear();
     FAlign = 0;
+    FBkColor = 0xFFFFFF;
+    FTextColor = 0;
+    FLogFont.reset();
     const QSizeF Sheet = ZelPageSheet(ZelFile()->ZelPrinterSetup());
     FSheet = Sheet;
     const int Width = int(Sheet.width() * ZelFile()->PixelsPerInchX() + 0.5);
     const int Height = int(Sheet.height() * ZelFile()->PixelsPerInchY() + 0.5);
-    FPage += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1in\" height=\"%2in\" "
+    FPage += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%1in\" height=\"%2in\" "
                             "viewBox=\"0 0 %3 %4\">\n<rect width=\"%3\" height=\"%4\" fill=\"#ffffff\"/>\n")
                  .arg(Sheet.width())
                  .arg(Sheet.height())
@@ -114,12 +133,13 @@ void TZelSvgFilter::EndPage()
 {
     FPage += QStringLiteral("</svg>\n");
     if (FOnlyPage == 0 || FOnlyPage == Page())
-        FPages.push_back({FPage.toUtf8(), FSheet});
+        FPages.push_back({FPage.toUtf8(), FSheet, Page()});
     FPage.clear();
 }
 
-void TZelSvgFilter::SetLogFont(const TFont& Font, const TZelLogFont&)
+void TZelSvgFilter::SetLogFont(const TFont& Font, const TZelLogFont& Log)
 {
+    FLogFont = Log;
     const double Pixels = Font.Size() * double(ZelFile()->PixelsPerInchY()) / 72;
     // Text is placed on its baseline, found from the face's own ascent and descent as
     // the device finds it, rather than left to each renderer's idea of the text's top.
@@ -130,8 +150,15 @@ void TZelSvgFilter::SetLogFont(const TFont& Font, const TZelLogFont&)
     const QFontMetricsF Metrics(Face);
     FAscent = Metrics.ascent() / 1000 * Pixels;
     FDescent = Metrics.descent() / 1000 * Pixels;
+    FTextColor = ColorToRGB(Font.Color());
+    // Where the face is missing, a reader falls back to the one the device draws with
+    // rather than to a default of its own.
+    QString Families = Font.Name();
+    const QString Drawn = QFontInfo(Face).family();
+    if (Drawn.compare(Families, Qt::CaseInsensitive) != 0)
+        Families += QStringLiteral(", '%1'").arg(Drawn);
     FFontStyle = QStringLiteral("font-family=\"%1\" font-size=\"%2\" fill=\"%3\"")
-                     .arg(Escaped(Font.Name()))
+                     .arg(Escaped(Families))
                      .arg(Pixels)
                      .arg(Rgb(Font.Color()));
     if (Font.Style().Contains(fsBold))
@@ -146,6 +173,7 @@ void TZelSvgFilter::SetLogFont(const TFont& Font, const TZelLogFont&)
 
 void TZelSvgFilter::SetPen(const TPen& Pen)
 {
+    FLogPen = {std::uint32_t(Pen.Style()), {Pen.Width(), 0}, ColorToRGB(Pen.Color())};
     FStroke = Pen.Style() == psClear ? QStringLiteral("stroke=\"none\"")
                                      : QStringLiteral("stroke=\"%1\" stroke-width=\"%2\"")
                                            .arg(Rgb(Pen.Color()))
@@ -155,6 +183,9 @@ void TZelSvgFilter::SetPen(const TPen& Pen)
 void TZelSvgFilter::SetBrush(const TBrush& Brush)
 {
     FFillClear = Brush.Style() == bsClear;
+    FLogBrush = ZelDeviceBrush({Brush.Color(), quint8(Brush.Style())});
+    // As on a device, selecting a brush makes its colour the background colour.
+    FBkColor = ColorToRGB(Brush.Color());
     FFill = FFillClear ? QStringLiteral("fill=\"none\"") : QStringLiteral("fill=\"%1\"").arg(Rgb(Brush.Color()));
 }
 
@@ -267,17 +298,23 @@ void TZelSvgFilter::Picture(const TRect* Rect, int X, int Y, TStream& Bytes)
     const int ImageHeight = std::max(1, int(Height * Factor));
     TRasterDeviceContext DC(ImageWidth, ImageHeight, int(ZelFile()->PixelsPerInchX() * Factor));
     Graphic->Draw(DC, {0, 0, ImageWidth, ImageHeight});
+    PlaceImage({std::min(Place.Left, Place.Right), std::min(Place.Top, Place.Bottom), Width, Height},
+               DC.TakeImage());
+}
+
+void TZelSvgFilter::PlaceImage(const QRect& Place, const QImage& Image)
+{
     QByteArray Png;
     QBuffer Buffer(&Png);
     Buffer.open(QIODevice::WriteOnly);
-    if (!DC.TakeImage().save(&Buffer, "PNG"))
+    if (!Image.save(&Buffer, "PNG"))
         throw EWriteError(QStringLiteral("Cannot encode a picture of page %1 as PNG").arg(Page()));
     FPage += QStringLiteral("<image x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" preserveAspectRatio=\"none\" "
-                            "href=\"data:image/png;base64,%5\"/>\n")
-                 .arg(std::min(Place.Left, Place.Right))
-                 .arg(std::min(Place.Top, Place.Bottom))
-                 .arg(Width)
-                 .arg(Height)
+                            "xlink:href=\"data:image/png;base64,%5\"/>\n")
+                 .arg(Place.x())
+                 .arg(Place.y())
+                 .arg(Place.width())
+                 .arg(Place.height())
                  .arg(QString::fromLatin1(Png.toBase64()));
 }
 
@@ -296,15 +333,11 @@ void TZelSvgFilter::PrintSymbol(int Left, int Top, int Width, int Height, int Mo
 {
     if (FFillClear)
         return;
-    // Thousandths of an inch become page pixels at the zoom; pixels come scaled along
-    // the code, and a matrix's rows take the vertical zoom.
-    const TZelZelFile& File = *ZelFile();
+    // A matrix's rows take the vertical zoom.
     const auto Module = [&](bool Down) {
-        if (Inches)
-            return ModuleWidth * double(Down ? File.PixelsPerInchY() * File.VertScale() : File.PixelsPerInchX() * File.HorzScale()) /
-                   100000;
-        return Down && !Symbol.IsLinear() ? ModuleWidth * double(File.VertScale()) / std::max(1, File.HorzScale())
-                                          : double(ModuleWidth);
+        if (Down && !Symbol.IsLinear() && !Inches)
+            return ModuleWidth * double(ZelFile()->VertScale()) / std::max(1, ZelFile()->HorzScale());
+        return ElementPixels(ModuleWidth, Inches, Down);
     };
     const bool Down = Vertical && Symbol.IsLinear();
     const double Along = Module(Down);
@@ -315,6 +348,113 @@ void TZelSvgFilter::PrintSymbol(int Left, int Top, int Width, int Height, int Mo
         else
             FilledRect(Left + First * Along, Top + Row * RowSize, (End - First) * Along, RowSize);
     });
+}
+
+double TZelSvgFilter::ElementPixels(int Width, bool Inches, bool Down) const
+{
+    // Thousandths of an inch become page pixels at the zoom; pixels come scaled.
+    const TZelZelFile& File = *ZelFile();
+    if (!Inches)
+        return Width;
+    return Width * double(Down ? File.PixelsPerInchY() * File.VertScale() : File.PixelsPerInchX() * File.HorzScale()) /
+           100000;
+}
+
+void TZelSvgFilter::OnDevice(const std::function<void(TDeviceContext& DC, HBRUSH Brush)>& Draw)
+{
+    const TZelZelFile& File = *ZelFile();
+    const int Width = std::max(1, int(FSheet.width() * File.PixelsPerInchX() + 0.5));
+    const int Height = std::max(1, int(FSheet.height() * File.PixelsPerInchY() + 0.5));
+    TSvgDeviceContext DC(Width, Height, File.PixelsPerInchX(), File.PixelsPerInchY());
+    const HPEN Pen = CreatePenIndirect(FLogPen);
+    const HBRUSH Brush = CreateBrushIndirect(FLogBrush);
+    DC.SelectObject(Pen ? Pen : GetStockObject(BLACK_PEN));
+    DC.SelectObject(Brush ? Brush : GetStockObject(NULL_BRUSH));
+    DC.SetBkColor(FBkColor);
+    DC.SetTextColor(FTextColor);
+    Draw(DC, Brush);
+    FPage += QString::fromUtf8(DC.TakeElements());
+    DeleteObject(Pen);
+    DeleteObject(Brush);
+}
+
+void TZelSvgFilter::ShadeRect(const TRect& Rect, int Shade)
+{
+    // SVG devices have no pattern brushes: the drawing layer draws the shade's 8 x 8
+    // cell in the text and background colours, and the cell is laid over the rectangle
+    // from the page's origin as a device anchors it.
+    TRasterDeviceContext Cell(8, 8, ZelFile()->PixelsPerInchX());
+    Cell.SetTextColor(FTextColor);
+    Cell.SetBkColor(FBkColor);
+    ZelShadeRect(Cell, {0, 0, 8, 8}, TZelShadePercent(Shade));
+    const QImage Bits = Cell.TakeImage();
+    const QRect Place = QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top)
+                            .intersected(QRect(0, 0, MaxPicturePixels, MaxPicturePixels));
+    if (Place.isEmpty())
+        return;
+    QImage Cells(Place.size(), QImage::Format_RGB32);
+    for (int Y = 0; Y < Place.height(); ++Y) {
+        for (int X = 0; X < Place.width(); ++X)
+            Cells.setPixel(X, Y, Bits.pixel((Place.x() + X) & 7, (Place.y() + Y) & 7));
+    }
+    PlaceImage(Place, Cells);
+}
+
+void TZelSvgFilter::DrawCheckBox(const TRect& Rect, int CheckStyle, qint32 Color, int Thickness)
+{
+    OnDevice([&](TDeviceContext& DC, HBRUSH) {
+        ZelDrawCheckBox(DC, Rect, TZelCheckStyle(CheckStyle), TColor(Color), Thickness);
+    });
+}
+
+void TZelSvgFilter::DrawShapeType(int Shape, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+{
+    OnDevice([&](TDeviceContext& DC, HBRUSH) {
+        ZelDrawShapeType(DC, TZelDrawType(Shape), X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    });
+}
+
+void TZelSvgFilter::PolyDrawType(int Kind, const TPoint* Points, int Count)
+{
+    OnDevice([&](TDeviceContext& DC, HBRUSH) { ZelPolyDrawType(DC, TZelPolyType(Kind), Points, Count); });
+}
+
+void TZelSvgFilter::RtfDraw(const TRect& Rect, TStream& RichText, int StartPos, int EndPos, bool SetDefFont)
+{
+    if (RichText.Size() == 0)
+        return;
+    // The range is laid out in the rectangle it was recorded in, before the zoom.
+    const TZelZelFile& File = *ZelFile();
+    const auto Unzoomed = [](int Value, int Zoom) { return int(qint64(Value) * 100 / std::max(1, Zoom)); };
+    const TRect Recorded{Unzoomed(Rect.Left, File.HorzScale()), Unzoomed(Rect.Top, File.VertScale()),
+                         Unzoomed(Rect.Right, File.HorzScale()), Unzoomed(Rect.Bottom, File.VertScale())};
+    RichText.SetPosition(0);
+    OnDevice([&](TDeviceContext& DC, HBRUSH) {
+        File.PlayRtfDraw(DC, Recorded, Rect, RichText, StartPos, EndPos, SetDefFont, FLogFont ? &*FLogFont : nullptr);
+    });
+}
+
+void TZelSvgFilter::Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
+                                     bool Inches, bool Vertical, const QString& BarData)
+{
+    TZel3of9BarCode BarCode;
+    PrintBarcode(BarCode, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical, BarData);
+}
+
+void TZelSvgFilter::Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
+                                     bool Inches, bool Vertical, const QString& BarData)
+{
+    TZel2of5BarCode BarCode;
+    PrintBarcode(BarCode, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical, BarData);
+}
+
+void TZelSvgFilter::PrintBarcode(TZelBarCode& BarCode, int Left, int Top, int Width, int Height, int NarrowWidth,
+                                 int WideWidth, bool Inches, bool Vertical, const QString& BarData)
+{
+    // The bars are those playback draws: the same element computation, on an SVG device.
+    BarCode.SetUp(Width, Height, int(ElementPixels(NarrowWidth, Inches, Vertical) + 0.5),
+                  int(ElementPixels(WideWidth, Inches, Vertical) + 0.5), false, Vertical);
+    OnDevice([&](TDeviceContext& DC, HBRUSH Brush) { BarCode.PrintDC(DC, Brush, Left, Top, BarData); });
 }
 
 } // namespace kiv

@@ -60,10 +60,12 @@ void TZelTableFilter::BeginDoc()
 {
     FRows.clear();
     FPageRows.clear();
+    FPageStarts.clear();
 }
 
 void TZelTableFilter::EndPage()
 {
+    FPageStarts.push_back(FRows.size());
     for (auto& [Y, Row] : FPageRows)
         FRows.push_back(std::move(Row));
     FPageRows.clear();

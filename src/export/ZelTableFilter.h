@@ -44,6 +44,9 @@ public:
 protected:
     /// Writes the table to MainStream(); every row has the same number of cells.
     virtual void WriteTable(const std::vector<QStringList>& Rows) = 0;
+    /// While WriteTable runs: for each page exported, in order, the index of its first
+    /// row in Rows (the number of rows before it).
+    const std::vector<std::size_t>& PageStarts() const { return FPageStarts; }
 
 private:
     struct TCell {
@@ -54,6 +57,7 @@ private:
     // Rows of the pages done, and those of the page being exported by their y.
     std::vector<std::vector<TCell>> FRows;
     std::map<int, std::vector<TCell>> FPageRows;
+    std::vector<std::size_t> FPageStarts;
 };
 
 } // namespace kiv

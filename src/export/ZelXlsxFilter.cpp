@@ -41,10 +41,22 @@ void TZelXlsxFilter::WriteTable(const std::vector<QStringList>& Rows)
         lxw_format* DateFormat = workbook_add_format(Workbook.get());
         format_set_num_format(DateFormat, "yyyy-mm-dd");
         lxw_worksheet* Sheet = nullptr;
-        for (std::size_t Index = 0; Index < Rows.size(); ++Index) {
-            const auto Row = lxw_row_t(Index % SheetRows);
-            if (Row == 0 && !(Sheet = workbook_add_worksheet(Workbook.get(), nullptr)))
+        const auto AddSheet = [&] {
+            if (!(Sheet = workbook_add_worksheet(Workbook.get(), nullptr)))
                 throw EWriteError(QStringLiteral("Cannot add a sheet to the workbook \"%1\"").arg(Name));
+        };
+        // The rows of a sheet count from the row that started it.
+        std::size_t SheetStart = 0;
+        auto NextPage = PageStarts().begin();
+        for (std::size_t Index = 0; Index < Rows.size(); ++Index) {
+            bool NewSheet = Index == 0 || Index - SheetStart == SheetRows;
+            for (; NextPage != PageStarts().end() && *NextPage <= Index; ++NextPage)
+                NewSheet = NewSheet || (FSheetPerPage && *NextPage == Index);
+            if (NewSheet) {
+                AddSheet();
+                SheetStart = Index;
+            }
+            const auto Row = lxw_row_t(Index - SheetStart);
             const QStringList& Cells = Rows[Index];
             for (qsizetype Column = 0; Column < Cells.size() && Column < LXW_COL_MAX; ++Column) {
                 if (Cells[Column].isEmpty())
@@ -66,8 +78,8 @@ void TZelXlsxFilter::WriteTable(const std::vector<QStringList>& Rows)
                 }
             }
         }
-        if (!Sheet && !workbook_add_worksheet(Workbook.get(), nullptr))
-            throw EWriteError(QStringLiteral("Cannot add a sheet to the workbook \"%1\"").arg(Name));
+        if (!Sheet)
+            AddSheet();
         Check(workbook_close(Workbook.release()), Name);
     });
 }

@@ -1007,8 +1007,9 @@ std::vector<TRecordHandler>& RecordHandlers()
     return Handlers;
 }
 
-// The device brush of a recorded brush: solid, clear, or one of the six hatches.
-LOGBRUSH DeviceBrush(const TZelLogBrush& Brush)
+} // namespace
+
+LOGBRUSH ZelDeviceBrush(const TZelLogBrush& Brush)
 {
     LOGBRUSH Log;
     Log.lbColor = ColorToRGB(Brush.Color);
@@ -1022,8 +1023,6 @@ LOGBRUSH DeviceBrush(const TZelLogBrush& Brush)
     }
     return Log;
 }
-
-} // namespace
 
 void ZelAddRecordType(qint16 RecordType, TZelRecordPrintEvent RecordPrintEvent)
 {
@@ -1076,24 +1075,24 @@ struct TZelZelFile::TPlayScale {
 // drawn scaled into the device's, so that its lines break where they broke when it was
 // measured, at any zoom.
 void TZelZelFile::PlayRtfDraw(TDeviceContext& DC, const TRect& Recorded, const TRect& OnDevice, TStream& RichText,
-                              int StartPos, int EndPos, bool SetDefFont, const TZelZelFileObject* Font) const
+                              int StartPos, int EndPos, bool SetDefFont, const TZelLogFont* Font) const
 {
     TZelRtfDraw Rtf;
-    if (Font && Font->ObjectType == zotFont) {
+    if (Font) {
         TFont Default;
-        Default.SetName(Font->LogFont.FaceName());
-        Default.SetSize(std::max(1, int(Font->LogFont.Size)));
+        Default.SetName(Font->FaceName());
+        Default.SetSize(std::max(1, int(Font->Size)));
         TFontStyles Style;
-        if (Font->LogFont.Weight >= 600)
+        if (Font->Weight >= 600)
             Style.Include(fsBold);
-        if (Font->LogFont.Italic)
+        if (Font->Italic)
             Style.Include(fsItalic);
-        if (Font->LogFont.Underline)
+        if (Font->Underline)
             Style.Include(fsUnderline);
-        if (Font->LogFont.StrikeOut)
+        if (Font->StrikeOut)
             Style.Include(fsStrikeOut);
         Default.SetStyle(Style);
-        Default.SetColor(Font->LogFont.Color);
+        Default.SetColor(Font->Color);
         Rtf.SetFont(Default);
     }
     Rtf.SetSetDefaultFont(SetDefFont);
@@ -1147,7 +1146,7 @@ HGDIOBJ TZelZelFile::RealizeObject(int Index, const TPlayScale& Scale)
         Handle = CreatePen(P.Style, Scale.X(P.Width), ColorToRGB(P.Color));
         break;
     }
-    case zotBrush: Handle = CreateBrushIndirect(DeviceBrush(Object.LogBrush)); break;
+    case zotBrush: Handle = CreateBrushIndirect(ZelDeviceBrush(Object.LogBrush)); break;
     }
     return Handle;
 }
@@ -1523,7 +1522,11 @@ bool TZelZelFile::ReadRecord(quint16 Code, TDeviceContext* DC, TZelRecordReceive
         if (Filter)
             Filter->RtfDraw(Scale.Rect(Rect), RichText, StartPos, EndPos, SetDefFont);
         else if (DC && Blob.Size() > 0)
-            PlayRtfDraw(*DC, Rect, Scale.Rect(Rect), Blob, StartPos, EndPos, SetDefFont, Selected(FLastFont));
+        {
+            const TZelZelFileObject* Font = Selected(FLastFont);
+            PlayRtfDraw(*DC, Rect, Scale.Rect(Rect), Blob, StartPos, EndPos, SetDefFont,
+                        Font && Font->ObjectType == zotFont ? &Font->LogFont : nullptr);
+        }
         break;
     }
     case zrc3of9Barcode:

@@ -37,6 +37,10 @@ void ZelRemoveRecordType(qint16 RecordType);
 /// Whether any handler is registered.
 bool ZelHasRecordTypes();
 
+/// The device brush that playback makes of a recorded brush: solid, clear, or one of
+/// the six hatches.
+LOGBRUSH ZelDeviceBrush(const TZelLogBrush& Brush);
+
 /// Kind of an object-table entry in memory (the file uses TZelObjectKindCode).
 enum TZelZelFileObjectTypes : quint8 { zotNone = 0, zotBrush = 1, zotFont = 2, zotPen = 3 };
 
@@ -330,6 +334,12 @@ public:
     /// page as incomplete. The record stream's position is left unchanged, also after
     /// an error.
     TZelPageResult PlayPage(TDeviceContext& DC, int Page);
+    /// Draws a rich-text record on DC as playback does: the range laid out in Recorded
+    /// at the file's resolution, drawn into OnDevice, with Font (the last selected
+    /// font, may be null) as the document's default font. For filters that draw rich
+    /// text on a device of their own.
+    void PlayRtfDraw(TDeviceContext& DC, const TRect& Recorded, const TRect& OnDevice, TStream& RichText, int StartPos,
+                     int EndPos, bool SetDefFont, const TZelLogFont* Font) const;
     /// Plays one record whose code has just been read, reading its body. A code
     /// neither the library nor a registered handler knows answers false with nothing
     /// read: its body cannot be told from the records after it.
@@ -396,11 +406,6 @@ private:
     /// Reads the records of an existing page up to its end with ReadRecord.
     TZelPageResult ReadPage(int Page, TDeviceContext* DC, TZelRecordReceiver* Filter = nullptr);
     HGDIOBJ RealizeObject(int Index, const TPlayScale& Scale);
-    /// Draws a rich-text record: the range laid out in Recorded at the file's resolution,
-    /// drawn into OnDevice, with Font (the last selected font entry, may be null) as the
-    /// document's default font.
-    void PlayRtfDraw(TDeviceContext& DC, const TRect& Recorded, const TRect& OnDevice, TStream& RichText, int StartPos,
-                     int EndPos, bool SetDefFont, const TZelZelFileObject* Font) const;
     void DeleteObjects(TDeviceContext* DC);
     /// Selects the font, pen or brush Log, whose entries keep it in Field.
     template <typename TLog>

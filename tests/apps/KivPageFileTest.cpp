@@ -106,6 +106,30 @@ TEST_F(KivPageFile, ConvertWritesTheChosenPagesOnly)
     const QImage Landscape(Path("img-2.png"));
     EXPECT_EQ(Landscape.size(), QSize(468, 331)); // 11.69 x 8.27 inches at 40 dpi
     EXPECT_FALSE(QFile::exists(Path("img-1.png")));
+
+    // The filters export the range too: a web page and SVG as one file per page.
+    for (const char* Extension : {"html", "svg"}) {
+        SCOPED_TRACE(Extension);
+        const QString Out = Path("part.") + QLatin1String(Extension);
+        const TProcessResult Pages = RunKiv({"convert", Path("doc.zel"), "-o", Out, "--pages", "2-3"});
+        ASSERT_EQ(Pages.ExitCode, 0) << Pages.Err.toStdString();
+        const QString Stem = Path("part-") + QStringLiteral("%1.") + QLatin1String(Extension);
+        EXPECT_EQ(Pages.Out, Stem.arg(2) + "\n" + Stem.arg(3) + "\n");
+        EXPECT_FALSE(QFile::exists(Stem.arg(1)));
+        for (const int Page : {2, 3}) {
+            QFile File(Stem.arg(Page));
+            ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+            const QByteArray Bytes = File.readAll();
+            EXPECT_EQ(Bytes.count("<svg "), 1);
+            EXPECT_TRUE(Bytes.contains(QStringLiteral("Sheet%1Text").arg(Page).toUtf8()));
+        }
+    }
+    const TProcessResult Csv = RunKiv({"convert", Path("doc.zel"), "-o", Path("part.csv"), "--pages", "3"});
+    ASSERT_EQ(Csv.ExitCode, 0) << Csv.Err.toStdString();
+    QFile Table(Path("part.csv"));
+    ASSERT_TRUE(Table.open(QIODevice::ReadOnly));
+    const QByteArray Rows = Table.readAll();
+    EXPECT_TRUE(Rows.contains("Sheet3Text") && !Rows.contains("Sheet2Text")) << Rows.toStdString();
 }
 
 TEST_F(KivPageFile, MisuseAndFailuresExitWithOneLineAndWriteNothing)

@@ -267,6 +267,28 @@ print(len(orders), round(sum(r[column] for r in orders) * 100))
     const TProcessResult Read = RunTool(QStringLiteral("/usr/bin/python3"), {"-c", Reader, Out("report.xlsx")});
     ASSERT_EQ(Read.ExitCode, 0) << Read.Err.toStdString();
     EXPECT_EQ(Read.Out.trimmed(), Grand[0] + " " + Grand[1]);
+
+    // With a sheet per page, each page's orders are on its sheet, together all of them.
+    const TProcessResult Sheets =
+        RunKiv({"convert", Out("report.zel"), "-o", Out("pages.xlsx"), "--sheet-per-page"});
+    ASSERT_EQ(Sheets.ExitCode, 0) << Sheets.Err.toStdString();
+    const char* SheetReader = R"(
+import datetime, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+orders = 0
+for sheet in book.worksheets:
+    rows = list(sheet.iter_rows(values_only=True))
+    assert any('Page' in str(cell) for row in rows for cell in row if cell), 'a sheet without its page footer'
+    orders += sum(1 for r in rows if isinstance(r[0], datetime.datetime))
+print(len(book.worksheets), orders)
+)";
+    const TProcessResult SheetRead = RunTool(QStringLiteral("/usr/bin/python3"), {"-c", SheetReader, Out("pages.xlsx")});
+    ASSERT_EQ(SheetRead.ExitCode, 0) << SheetRead.Err.toStdString();
+    const TProcessResult Info = RunKiv({"info", Out("report.zel")});
+    const QRegularExpressionMatch PageCount = QRegularExpression(QStringLiteral("pages: +(\\d+)")).match(Info.Out);
+    ASSERT_TRUE(PageCount.hasMatch()) << Info.Out.toStdString();
+    EXPECT_EQ(SheetRead.Out.trimmed(), PageCount.captured(1) + " " + Grand[0]);
+    EXPECT_EQ(RunKiv({"convert", Out("report.zel"), "-o", Out("pages.csv"), "--sheet-per-page"}).ExitCode, 2);
 }
 
 namespace {
@@ -341,14 +363,33 @@ double DifferentBlocks(const QImage& A, const QImage& B)
 
 } // namespace
 
-// The grouped report (text and rules) and the invoice (a logo picture, a Code 128 and
-// a QR Code besides).
+// Page 1 of every example report: text, rules, shapes, pictures, symbols and barcodes.
 TEST_F(KivRun, ReportsAsHtmlLookInABrowserAsTheirPagesDo)
 {
-    for (const char* Report : {"orders-by-region", "invoice"}) {
-        SCOPED_TRACE(Report);
-        const QString Name = QLatin1String(Report);
-        ASSERT_EQ(KivRunCommand({Form(Report), "-o", Out(Name + ".zel"), "--locale", "en_US"}).ExitCode, 0);
+    struct TReport {
+        const char* Name;
+        QString FormFile;
+        QStringList Parameters;
+        int MinPages;
+    };
+    const TReport Reports[] = {
+        {"orders-by-region", Form("orders-by-region"), {}, 11},
+        {"invoice", Form("invoice"), {}, 11},
+        {"customer-invoice", Form("customer-invoice"), {"-p", "customer=3", "-p", "date:date=2026-03-01"}, 1},
+        {"open-orders", Form("open-orders"), {"-p", "asof:date=2027-01-15"}, 1},
+        // It reads its data file beside the example.
+        {"customers-csv", QStringLiteral(KIV_EXAMPLES_DIR "/forms/customers-csv.kfm"), {}, 1},
+        {"minimal", Form("minimal"), {"-p", "city=%"}, 1},
+        {"order-lines", Form("order-lines"), {}, 1},
+        {"orders-list", Form("orders-list"), {}, 1},
+        {"product-sheets", Form("product-sheets"), {}, 1},
+    };
+    for (const TReport& Report : Reports) {
+        SCOPED_TRACE(Report.Name);
+        const QString Name = QLatin1String(Report.Name);
+        const TProcessResult Run =
+            KivRunCommand(QStringList{Report.FormFile, "-o", Out(Name + ".zel"), "--locale", "en_US"} + Report.Parameters);
+        ASSERT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
         ASSERT_EQ(RunKiv({"convert", Out(Name + ".zel"), "-o", Out(Name + ".html")}).ExitCode, 0);
         ASSERT_EQ(RunKiv({"convert", Out(Name + ".zel"), "-o", Out(Name + ".png"), "--pages", "1", "--dpi", "96"}).ExitCode, 0);
         const QImage Png(Out(Name + "-1.png"));
@@ -366,13 +407,15 @@ TEST_F(KivRun, ReportsAsHtmlLookInABrowserAsTheirPagesDo)
         ASSERT_EQ(Browser.ExitCode, 0) << "chromium (Debian package chromium) is needed: " << Browser.Err.toStdString();
         const QImage Shot(Out(Name + "-shot.png"));
         ASSERT_FALSE(Shot.isNull()) << Browser.Err.toStdString();
-        // The two renderers shape and smooth glyphs their own ways: about 2 % of the
-        // blocks differ on these pages. A page shifted by one line of text differs in
-        // about 9 %.
-        EXPECT_LT(DifferentBlocks(Shot, Png), 0.04);
-        EXPECT_GT(DifferentBlocks(Shot, Png.copy(0, 18, Png.width(), Png.height())), 0.06);
-        // The invoice's head holds its logo, Code 128 and QR Code: without them, about
-        // 8 % of its blocks would differ.
+        // The two renderers shape and smooth glyphs their own ways: up to about 2 % of
+        // the blocks differ on these pages. A page shifted by one line of text differs
+        // in about 9 % (5 % on the sparse page of the smallest report), several times
+        // as many.
+        const double Different = DifferentBlocks(Shot, Png);
+        EXPECT_LT(Different, 0.04);
+        EXPECT_GT(DifferentBlocks(Shot, Png.copy(0, 18, Png.width(), Png.height())), std::max(0.03, 3 * Different));
+        // A page's head holds the invoice's logo, Code 128 and QR Code: without them,
+        // about 8 % of its blocks would differ.
         const QRect Head(0, 40, Png.width(), 128);
         EXPECT_LT(DifferentBlocks(Shot.copy(Head), Png.copy(Head)), 0.04);
 
@@ -380,7 +423,7 @@ TEST_F(KivRun, ReportsAsHtmlLookInABrowserAsTheirPagesDo)
         ASSERT_TRUE(Html.open(QIODevice::ReadOnly));
         const QByteArray Text = Html.readAll();
         // Every page is a printed page of its own size.
-        EXPECT_GT(Text.count("<div class=\"page "), 10);
+        EXPECT_GE(Text.count("<div class=\"page "), Report.MinPages);
         EXPECT_EQ(Text.count("<div class=\"page "), Text.count("@page p"));
     }
 }
