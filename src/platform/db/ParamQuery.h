@@ -47,6 +47,22 @@ protected:
     virtual void FreeStatement() = 0;
     /// Called after SetSQL changed the text.
     virtual void SQLChanged() {}
+    /// For the SetConnection of a query: unless Value is the connection already, closes
+    /// the query, frees its statement and moves the free notification from the old
+    /// connection to Value.
+    template <class TConnection>
+    void ReplaceConnection(TConnection*& Connection, TConnection* Value)
+    {
+        if (Value == Connection)
+            return;
+        Close();
+        FreeStatement();
+        if (Connection)
+            RemoveFreeNotification(Connection);
+        Connection = Value;
+        if (Connection)
+            FreeNotification(Connection);
+    }
     /// A run of the statement begins: the cursor is on its first row, the count is
     /// not known.
     void RunStarted()

@@ -132,15 +132,7 @@ TSqlQuery::~TSqlQuery()
 
 void TSqlQuery::SetConnection(TSqlConnection* Value)
 {
-    if (Value == FConnection)
-        return;
-    Close();
-    FreeStatement();
-    if (FConnection)
-        RemoveFreeNotification(FConnection);
-    FConnection = Value;
-    if (FConnection)
-        FreeNotification(FConnection);
+    ReplaceConnection(FConnection, Value);
 }
 
 void TSqlQuery::SQLChanged()

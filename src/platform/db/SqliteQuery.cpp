@@ -201,15 +201,7 @@ TSqliteQuery::~TSqliteQuery()
 
 void TSqliteQuery::SetConnection(TSqliteConnection* Value)
 {
-    if (Value == FConnection)
-        return;
-    Close();
-    FreeStatement();
-    if (FConnection)
-        RemoveFreeNotification(FConnection);
-    FConnection = Value;
-    if (FConnection)
-        FreeNotification(FConnection);
+    ReplaceConnection(FConnection, Value);
 }
 
 void TSqliteQuery::Notification(TComponent* AComponent, TOperation Operation)
