@@ -11,11 +11,12 @@ install(TARGETS kivreport EXPORT KivReportTargets
 install(TARGETS kiv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY examples/forms/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kivreport/forms COMPONENT runtime)
 
-# The headers keep the folder layout of src/ under include/kivreport/.
-install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kivreport COMPONENT dev
+# The headers keep the folder layout of src/ under include/kiv/, where they find each
+# other as "kiv/...".
+install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kiv COMPONENT dev
     FILES_MATCHING PATTERN "*.h")
-install(FILES ${PROJECT_BINARY_DIR}/generated/library/KivVersion.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kivreport/library COMPONENT dev)
+install(FILES ${PROJECT_BINARY_DIR}/generated/kiv/library/KivVersion.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kiv/library COMPONENT dev)
 
 install(EXPORT KivReportTargets NAMESPACE KivReport:: DESTINATION ${KIV_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(cmake/KivReportConfig.cmake.in

@@ -4,13 +4,13 @@
 //
 //   kiv-list-orders FORM
 
-#include "library/KivLibrary.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/Field.h"
-#include "platform/forms/Application.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/library/KivLibrary.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QGuiApplication>
 #include <cstdio>

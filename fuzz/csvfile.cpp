@@ -4,9 +4,9 @@
 // first column an integer. A malformed file must end in the library's own exception;
 // anything else (a crash, a sanitizer report, a hang, an unbounded allocation) is a
 // finding.
-#include "platform/db/CsvDataSet.h"
-#include "platform/db/Field.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/CsvDataSet.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 // every row as in its header, and row lines that grow.
 #include "CsvTable.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // evaluates what compiles, twice. A faulty text must end in EKivExprError, at compile
 // time or at run time; anything else (another exception, a crash, a sanitizer report,
 // a hang or an unbounded allocation) is a finding.
-#include "values/KivExpr.h"
+#include "kiv/values/KivExpr.h"
 
 #include "values/ExprTestContext.h"
 

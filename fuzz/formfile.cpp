@@ -11,15 +11,15 @@
 // before it is read, so that no connection names a database and a query or a dataset
 // read with Active = True fails to open instead of touching a file. In-memory
 // datasets open as they would.
-#include "platform/classes/FormFile.h"
-#include "platform/classes/FormParser.h"
-#include "platform/classes/FormWriter.h"
-#include "platform/classes/Filer.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/Encoding.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/platform/classes/FormParser.h"
+#include "kiv/platform/classes/FormWriter.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
-#include "library/KivLibrary.h"
+#include "kiv/library/KivLibrary.h"
 #include "platform/classes/TestComponents.h"
 
 #include "GuiApplication.h"

@@ -2,9 +2,9 @@
 // field. The bytes up to the first line feed are the JSON pointer to the array; the
 // rest is the file. A malformed file must end in the library's own exception; anything
 // else (a crash, a sanitizer report, a hang, an unbounded allocation) is a finding.
-#include "platform/db/Field.h"
-#include "platform/db/JsonDataSet.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/db/JsonDataSet.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QFile>

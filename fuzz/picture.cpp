@@ -3,13 +3,13 @@
 // must end in the library's own exception and leave the picture empty; anything else
 // (a crash, a sanitizer report, a hang or an unbounded allocation) is a finding, and
 // so is a picture whose stored value does not read back as itself.
-#include "drawing/ZelBitmap.h"
+#include "kiv/drawing/ZelBitmap.h"
 
-#include "platform/classes/Streams.h"
-#include "platform/graphics/Graphic.h"
-#include "platform/graphics/Picture.h"
-#include "platform/graphics/RasterDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/Graphic.h"
+#include "kiv/platform/graphics/Picture.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include "GuiApplication.h"
 

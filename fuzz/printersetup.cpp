@@ -3,10 +3,10 @@
 // exception; anything else (a crash, a sanitizer report, a hang or an unbounded
 // allocation) is a finding. A block that reads must write a record that reads back
 // to the same settings and writes the same bytes again.
-#include "printing/ZelSetup.h"
+#include "kiv/printing/ZelSetup.h"
 
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cstdlib>
 

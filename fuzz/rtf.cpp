@@ -2,10 +2,10 @@
 // rectangle and draws every range into a raster device. A malformed document must end
 // in the library's own exception; anything else (a crash, a sanitizer report, a hang
 // or an unbounded allocation) is a finding. The ranges must cover the whole text.
-#include "drawing/ZelRtfP.h"
+#include "kiv/drawing/ZelRtfP.h"
 
-#include "platform/graphics/RasterDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include "GuiApplication.h"
 

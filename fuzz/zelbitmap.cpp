@@ -2,11 +2,11 @@
 // end in the library's own exception and leave the bitmap empty; anything else (a
 // crash, a sanitizer report, a hang or an unbounded allocation) is a finding, and so is
 // a loaded bitmap whose pixels do not match the size its header gives.
-#include "drawing/ZelBitmap.h"
+#include "kiv/drawing/ZelBitmap.h"
 
-#include "platform/classes/Streams.h"
-#include "platform/graphics/RasterDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include "GuiApplication.h"
 

@@ -3,11 +3,11 @@
 // malformed file must end in the library's own exception; anything else (a crash, a
 // sanitizer report, a hang or an unbounded allocation) is a finding. A file that loads
 // must also save to bytes that load and save again unchanged.
-#include "output/ZelFile.h"
-#include "output/ZelStr.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelStr.h"
 
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include "GuiApplication.h"
 

@@ -12,7 +12,7 @@
 #include "PageFileOutput.h"
 #include "ProgressBar.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #include "ClassReference.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/FormWriter.h"
-#include "platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/platform/classes/FormWriter.h"
+#include "kiv/platform/classes/PropertyTable.h"
 
 #include <algorithm>
 #include <set>

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QRegularExpression>
 

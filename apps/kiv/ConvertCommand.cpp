@@ -4,9 +4,9 @@
 #include "PageFileOutput.h"
 #include "ProgressBar.h"
 
-#include "export/ZelXlsxFilter.h"
-#include "output/ZelFile.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/export/ZelXlsxFilter.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QFileInfo>
 

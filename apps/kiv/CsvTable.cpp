@@ -1,7 +1,7 @@
 #include "CsvTable.h"
 
-#include "platform/db/CsvReader.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/CsvReader.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QBuffer>
 #include <QFile>

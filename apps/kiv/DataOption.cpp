@@ -1,10 +1,10 @@
 #include "DataOption.h"
 #include "CommandLine.h"
 
-#include "platform/db/CsvDataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/JsonDataSet.h"
-#include "platform/forms/Form.h"
+#include "kiv/platform/db/CsvDataSet.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/JsonDataSet.h"
+#include "kiv/platform/forms/Form.h"
 
 #include <QFileInfo>
 #include <vector>

@@ -1,12 +1,12 @@
 #include "FormParameters.h"
 #include "CommandLine.h"
 
-#include "platform/db/ParamQuery.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
-#include "values/KivVar.h"
+#include "kiv/platform/db/ParamQuery.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/values/KivVar.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // queries and for its parameter variables (-p NAME[:TYPE]=VALUE), and the database
 // files of its connections (--database [NAME=]FILE).
 
-#include "values/KivData.h"
+#include "kiv/values/KivData.h"
 
 #include <QString>
 #include <QStringList>

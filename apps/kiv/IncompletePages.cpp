@@ -2,8 +2,8 @@
 
 #include "PageFileOutput.h"
 
-#include "output/ZelFile.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cstdio>
 

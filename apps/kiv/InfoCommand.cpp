@@ -3,10 +3,10 @@
 #include "IncompletePages.h"
 #include "PageFileOutput.h"
 
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "printing/ZelPSet.h"
-#include "printing/ZelSetup.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/printing/ZelPSet.h"
+#include "kiv/printing/ZelSetup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

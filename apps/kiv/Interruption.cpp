@@ -1,6 +1,6 @@
 #include "Interruption.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

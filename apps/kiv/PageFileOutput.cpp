@@ -3,13 +3,13 @@
 #include "Interruption.h"
 #include "ProgressBar.h"
 
-#include "export/ZelExportFilter.h"
-#include "export/ZelHtmlFilter.h"
-#include "export/ZelStandardFilters.h"
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/export/ZelExportFilter.h"
+#include "kiv/export/ZelHtmlFilter.h"
+#include "kiv/export/ZelStandardFilters.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QFileInfo>
 #include <QTextStream>

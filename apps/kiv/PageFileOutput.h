@@ -5,7 +5,7 @@
 
 #include "CommandLine.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "PagePrinting.h"
 
-#include "output/ZelFile.h"
-#include "output/ZelPrinter.h"
-#include "platform/printer/CupsPrinterBackend.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelPrinter.h"
+#include "kiv/platform/printer/CupsPrinterBackend.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 #include "PageFileOutput.h"
 #include "PagePrinting.h"
 
-#include "output/ZelFile.h"
-#include "platform/printer/Printer.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/printer/Printer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

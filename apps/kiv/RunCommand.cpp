@@ -7,15 +7,15 @@
 #include "PagePrinting.h"
 #include "ProgressBar.h"
 
-#include "engine/KivRep.h"
-#include "output/ZelFile.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/WindowFactories.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FormatSettings.h"
-#include "platform/widgets/WidgetApplication.h"
-#include "preview/PreviewRegistration.h"
-#include "printing/PSetup.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/FormatSettings.h"
+#include "kiv/platform/widgets/WidgetApplication.h"
+#include "kiv/preview/PreviewRegistration.h"
+#include "kiv/printing/PSetup.h"
 
 #include <QApplication>
 #include <QFileInfo>

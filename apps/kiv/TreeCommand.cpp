@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 
-#include "platform/forms/Form.h"
+#include "kiv/platform/forms/Form.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 #include "Commands.h"
 #include "Interruption.h"
 
-#include "platform/widgets/WidgetApplication.h"
-#include "preview/ZelViewer.h"
+#include "kiv/platform/widgets/WidgetApplication.h"
+#include "kiv/preview/ZelViewer.h"
 
 #include <QApplication>
 

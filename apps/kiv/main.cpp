@@ -9,11 +9,11 @@
 #include "Commands.h"
 #include "Interruption.h"
 
-#include "library/KivLibrary.h"
-#include "library/KivVersion.h"
-#include "output/ZelMissingCharacters.h"
-#include "platform/forms/Application.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/library/KivLibrary.h"
+#include "kiv/library/KivVersion.h"
+#include "kiv/output/ZelMissingCharacters.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 // font: the first time (decode, measure, wrap) and again with nothing changed, as when
 // it measures and then prints, or continues on the next page.
 
-#include "drawing/ZelMemoU.h"
-#include "platform/classes/Streams.h"
+#include "kiv/drawing/ZelMemoU.h"
+#include "kiv/platform/classes/Streams.h"
 
 #include <benchmark/benchmark.h>
 

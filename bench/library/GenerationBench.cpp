@@ -9,19 +9,19 @@
 // 50 rows with a footer total of the amounts, and a detail band with 6 variable labels.
 // A second benchmark gives the detail band two more columns, once as plain fields and
 // once as expressions, for the cost of expressions against fields.
-#include "controls/KivCtrl.h"
-#include "engine/KivRep.h"
-#include "library/KivLibrary.h"
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
+#include "kiv/controls/KivCtrl.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/library/KivLibrary.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
 #include "support/PeakMemory.h"
-#include "values/KivVar.h"
+#include "kiv/values/KivVar.h"
 
 #include <QDir>
 #include <QFile>

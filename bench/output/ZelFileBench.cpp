@@ -1,5 +1,5 @@
 // Page files: recording and saving a long report, and finding a page of a large file.
-#include "output/ZelFile.h"
+#include "kiv/output/ZelFile.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

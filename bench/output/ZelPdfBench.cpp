@@ -9,8 +9,8 @@
 //   10,000   1,219  39    1,825 173    2,634 157
 //   16,130   1,193  40    1,238 173*   1,263 156*  (one writer; * the heap kept
 //                                                   from the 10,000-page join)
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
 #include "support/PeakMemory.h"
 #include "support/TextReport.h"
 

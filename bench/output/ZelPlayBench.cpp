@@ -1,8 +1,8 @@
 // Page-file playback: a 1,000-page text-heavy report converted to PDF and to images.
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "platform/graphics/PdfDeviceContext.h"
-#include "platform/graphics/RasterDeviceContext.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/graphics/PdfDeviceContext.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
 #include "support/TextReport.h"
 
 #include <QGuiApplication>

@@ -2,10 +2,10 @@
 // pages rendered to PDF and streamed to it. Reports pages per second until the
 // server holds the whole job, the time until the first job is accepted, and the
 // peak memory of the process after printing (which must not grow with the length).
-#include "output/ZelFile.h"
-#include "output/ZelPrinter.h"
-#include "platform/printer/CupsPrinterBackend.h"
-#include "platform/printer/Printer.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelPrinter.h"
+#include "kiv/platform/printer/CupsPrinterBackend.h"
+#include "kiv/platform/printer/Printer.h"
 #include "support/PrivateCupsd.h"
 #include "support/TextReport.h"
 

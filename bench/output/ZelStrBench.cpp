@@ -1,6 +1,6 @@
 // Throughput of the page stream: appending small records (the recording case) and
 // reading them back in order through the read window (the playback case).
-#include "output/ZelStr.h"
+#include "kiv/output/ZelStr.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Large CSV files: streaming a 1 GB file through TCsvDataSet, every field read as text,
 // and a whole report run over such files by the command line. In both the peak
 // resident memory stays flat as the input grows.
-#include "platform/db/CsvDataSet.h"
-#include "platform/db/Field.h"
+#include "kiv/platform/db/CsvDataSet.h"
+#include "kiv/platform/db/Field.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Streaming a large SQLite table through TSqliteQuery, every field read as text.
-#include "platform/db/Field.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Throughput of the formatting routines that print every number and date of a report.
 
-#include "platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Conversions.h"
 
 #include <QLocale>
 #include <benchmark/benchmark.h>

@@ -1,14 +1,14 @@
 // The viewer: moving to another page of a long page file and painting it at 100 %,
 // how soon the first page of a generating report is on the screen, and what the
 // viewer's memory does with the page count.
-#include "engine/KivRep.h"
-#include "library/KivLibrary.h"
-#include "output/ZelFile.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/WindowFactories.h"
-#include "preview/ZelPreview.h"
-#include "preview/ZelViewer.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/library/KivLibrary.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/preview/ZelPreview.h"
+#include "kiv/preview/ZelViewer.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Entry point of every benchmark executable: a GUI application object on the
 // offscreen platform (fonts and painting need one), then Google Benchmark. Benchmarks
 // of windows (KIV_BENCH_WIDGETS) get a widget application.
-#include "platform/forms/Application.h"
+#include "kiv/platform/forms/Application.h"
 
 #include <QGuiApplication>
 #ifdef KIV_BENCH_WIDGETS

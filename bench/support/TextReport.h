@@ -2,7 +2,7 @@
 
 // The text-heavy page files the playback benchmarks draw.
 
-#include "output/ZelFile.h"
+#include "kiv/output/ZelFile.h"
 
 #include <map>
 #include <memory>

@@ -2,9 +2,9 @@
 // calculator) and the format's text or stream. The runtime's own formatting routines
 // are measured in bench/platform_rtl.
 
-#include "values/KivCurr.h"
-#include "values/KivData.h"
-#include "values/KivFloat.h"
+#include "kiv/values/KivCurr.h"
+#include "kiv/values/KivData.h"
+#include "kiv/values/KivFloat.h"
 
 #include <benchmark/benchmark.h>
 

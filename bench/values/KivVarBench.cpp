@@ -3,12 +3,12 @@
 // variable read as text, as a label reads it. bench/platform_db reads the same rows
 // straight from the query.
 
-#include "platform/classes/Control.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Field.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
-#include "values/KivVar.h"
+#include "kiv/platform/classes/Control.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/values/KivVar.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,22 +3,22 @@
 //
 //   kiv-consumer OUT.pdf
 
-#include "controls/KivCtrl.h"
-#include "engine/KivRep.h"
-#include "library/KivLibrary.h"
-#include "library/KivVersion.h"
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
-#include "platform/forms/Application.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/WindowFactories.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
-#include "values/KivData.h"
-#include "values/KivVar.h"
+#include "kiv/controls/KivCtrl.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/library/KivLibrary.h"
+#include "kiv/library/KivVersion.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/values/KivData.h"
+#include "kiv/values/KivVar.h"
 
 #include <QGuiApplication>
 #include <cstdio>

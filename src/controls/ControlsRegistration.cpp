@@ -1,10 +1,10 @@
-#include "controls/ControlsRegistration.h"
+#include "kiv/controls/ControlsRegistration.h"
 
-#include "controls/KivCtrl.h"
-#include "controls/KivCtrlGraphic.h"
-#include "controls/KivImageLabel.h"
-#include "controls/ZelRtfC.h"
-#include "platform/classes/ClassRegistry.h"
+#include "kiv/controls/KivCtrl.h"
+#include "kiv/controls/KivCtrlGraphic.h"
+#include "kiv/controls/KivImageLabel.h"
+#include "kiv/controls/ZelRtfC.h"
+#include "kiv/platform/classes/ClassRegistry.h"
 
 namespace kiv {
 

@@ -3,12 +3,12 @@
 // check-box labels. A band drives them through TKivBandControl; they draw on the
 // page's recording canvas or write rows of the page's RTF document.
 
-#include "engine/KivBandControl.h"
-#include "engine/KivRep.h"
-#include "export/KivRtf.h"
-#include "output/ZelUtil.h"
-#include "platform/rtl/EnumInfo.h"
-#include "values/KivData.h"
+#include "kiv/engine/KivBandControl.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/export/KivRtf.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/values/KivData.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,16 +1,16 @@
 // Lines, shapes, barcodes, vertical dividers and custom labels of unit KivCtrl.
-#include "controls/KivCtrlGraphic.h"
+#include "kiv/controls/KivCtrlGraphic.h"
 
-#include "drawing/ZelCtrl.h"
-#include "drawing/ZelSymbol.h"
-#include "engine/KivRep.h"
-#include "output/ZelOut.h"
-#include "platform/graphics/Brush.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/graphics/Pen.h"
-#include "platform/rtl/Exceptions.h"
-#include "resources/KivStrings.h"
-#include "values/KivVar.h"
+#include "kiv/drawing/ZelCtrl.h"
+#include "kiv/drawing/ZelSymbol.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/graphics/Brush.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/graphics/Pen.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/resources/KivStrings.h"
+#include "kiv/values/KivVar.h"
 
 #include <algorithm>
 

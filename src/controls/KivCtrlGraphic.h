@@ -2,8 +2,8 @@
 // The graphic labels of unit KivCtrl: lines, shapes, barcodes, vertical dividers and
 // labels an application draws. None of them writes anything in rich-text output.
 
-#include "controls/KivCtrl.h"
-#include "platform/graphics/Color.h"
+#include "kiv/controls/KivCtrl.h"
+#include "kiv/platform/graphics/Color.h"
 
 #include <functional>
 #include <memory>

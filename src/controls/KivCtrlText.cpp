@@ -1,13 +1,13 @@
 // Text and variable labels of unit KivCtrl: one line, or a wrapped block that may
 // stretch its band over several pages.
-#include "controls/KivCtrl.h"
+#include "kiv/controls/KivCtrl.h"
 
-#include "drawing/ZelMemoU.h"
-#include "export/KivRtf.h"
-#include "output/ZelOut.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
-#include "values/KivVar.h"
+#include "kiv/drawing/ZelMemoU.h"
+#include "kiv/export/KivRtf.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/values/KivVar.h"
 
 #include <QtEndian>
 

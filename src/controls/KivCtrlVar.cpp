@@ -1,11 +1,11 @@
 // Total and check-box labels of unit KivCtrl.
-#include "controls/KivCtrl.h"
+#include "kiv/controls/KivCtrl.h"
 
-#include "output/ZelOut.h"
-#include "platform/graphics/Pen.h"
-#include "platform/rtl/Exceptions.h"
-#include "resources/KivStrings.h"
-#include "values/KivVar.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/graphics/Pen.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/resources/KivStrings.h"
+#include "kiv/values/KivVar.h"
 
 namespace kiv {
 

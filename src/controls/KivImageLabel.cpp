@@ -1,12 +1,12 @@
-#include "controls/KivImageLabel.h"
+#include "kiv/controls/KivImageLabel.h"
 
-#include "drawing/ZelBitmap.h"
-#include "output/ZelOut.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/graphics/Graphic.h"
-#include "platform/graphics/Picture.h"
-#include "resources/KivStrings.h"
-#include "values/KivVar.h"
+#include "kiv/drawing/ZelBitmap.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/graphics/Graphic.h"
+#include "kiv/platform/graphics/Picture.h"
+#include "kiv/resources/KivStrings.h"
+#include "kiv/values/KivVar.h"
 
 namespace kiv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/KivCtrl.h"
-#include "platform/classes/Streams.h"
+#include "kiv/controls/KivCtrl.h"
+#include "kiv/platform/classes/Streams.h"
 
 #include <QByteArray>
 #include <QSize>

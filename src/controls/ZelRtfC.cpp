@@ -1,11 +1,11 @@
-#include "controls/ZelRtfC.h"
+#include "kiv/controls/ZelRtfC.h"
 
-#include "drawing/ZelRtfP.h"
-#include "engine/KivRep.h"
-#include "output/ZelOut.h"
-#include "platform/graphics/Font.h"
-#include "resources/KivStrings.h"
-#include "values/KivVar.h"
+#include "kiv/drawing/ZelRtfP.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/resources/KivStrings.h"
+#include "kiv/values/KivVar.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/KivCtrl.h"
+#include "kiv/controls/KivCtrl.h"
 
 #include <memory>
 

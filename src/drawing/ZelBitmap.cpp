@@ -1,11 +1,11 @@
-#include "drawing/ZelBitmap.h"
+#include "kiv/drawing/ZelBitmap.h"
 
-#include "platform/classes/Streams.h"
-#include "platform/forms/Screen.h"
-#include "platform/graphics/DeviceContext.h"
-#include "platform/graphics/Graphic.h"
-#include "platform/graphics/Picture.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/forms/Screen.h"
+#include "kiv/platform/graphics/DeviceContext.h"
+#include "kiv/platform/graphics/Graphic.h"
+#include "kiv/platform/graphics/Picture.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <QtEndian>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QImage>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "drawing/ZelCtrl.h"
+#include "kiv/drawing/ZelCtrl.h"
 
-#include "output/ZelOut.h"
-#include "platform/graphics/DeviceContext.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/graphics/DeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <algorithm>
 #include <cstring>

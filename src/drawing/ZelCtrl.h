@@ -2,7 +2,7 @@
 // Linear barcodes drawn as filled rectangles: Code 39 (3 of 9) and Interleaved 2 of 5.
 // Element widths are whole device pixels, so the bars are sharp on every device.
 
-#include "platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/GdiObjects.h"
 
 #include <QString>
 

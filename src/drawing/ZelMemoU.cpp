@@ -1,11 +1,11 @@
-#include "drawing/ZelMemoU.h"
+#include "kiv/drawing/ZelMemoU.h"
 
-#include "drawing/ZelTextMeasurer.h"
-#include "output/ZelOut.h"
-#include "platform/forms/Screen.h"
-#include "platform/rtl/Encoding.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/drawing/ZelTextMeasurer.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/forms/Screen.h"
+#include "kiv/platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "drawing/ZelWordWrap.h"
-#include "platform/classes/Streams.h"
-#include "platform/graphics/Font.h"
-#include "platform/graphics/Geometry.h"
+#include "kiv/drawing/ZelWordWrap.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/graphics/Geometry.h"
 
 #include <QString>
 #include <QStringList>

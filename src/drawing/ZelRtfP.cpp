@@ -1,11 +1,11 @@
-#include "drawing/ZelRtfP.h"
+#include "kiv/drawing/ZelRtfP.h"
 
-#include "platform/classes/Streams.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/DeviceContext.h"
-#include "platform/graphics/RtfReader.h"
-#include "platform/rtl/Encoding.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/DeviceContext.h"
+#include "kiv/platform/graphics/RtfReader.h"
+#include "kiv/platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

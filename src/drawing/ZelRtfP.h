@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/graphics/Font.h"
-#include "platform/graphics/Geometry.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/graphics/Geometry.h"
 
 #include <QByteArrayView>
 

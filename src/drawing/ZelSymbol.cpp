@@ -1,7 +1,7 @@
-#include "drawing/ZelSymbol.h"
+#include "kiv/drawing/ZelSymbol.h"
 
-#include "platform/graphics/DeviceContext.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/DeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <zint.h>
 

@@ -2,7 +2,7 @@
 // Barcode symbologies encoded by libzint (Code 128, EAN-13, QR Code, Data Matrix),
 // drawn module by module as filled rectangles of whole device pixels.
 
-#include "drawing/ZelCtrl.h"
+#include "kiv/drawing/ZelCtrl.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "drawing/ZelTextMeasurer.h"
+#include "kiv/drawing/ZelTextMeasurer.h"
 
-#include "platform/forms/Application.h"
-#include "platform/graphics/Font.h"
-#include "platform/graphics/RasterDeviceContext.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 namespace kiv {
 

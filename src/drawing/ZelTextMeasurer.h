@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/GdiObjects.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "drawing/ZelWordWrap.h"
+#include "kiv/drawing/ZelWordWrap.h"
 
-#include "drawing/ZelTextMeasurer.h"
+#include "kiv/drawing/ZelTextMeasurer.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,8 +1,8 @@
-#include "engine/EngineRegistration.h"
+#include "kiv/engine/EngineRegistration.h"
 
-#include "engine/KivRep.h"
-#include "engine/KivReportButton.h"
-#include "platform/classes/ClassRegistry.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/engine/KivReportButton.h"
+#include "kiv/platform/classes/ClassRegistry.h"
 
 namespace kiv {
 

@@ -1,8 +1,8 @@
-#include "engine/KivBandControl.h"
+#include "kiv/engine/KivBandControl.h"
 
-#include "engine/KivRep.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv {
 

@@ -3,8 +3,8 @@
 // folder derive from TKivBandControl; the engine drives them through this interface
 // only, so that it knows nothing of any particular kind of label.
 
-#include "platform/classes/Control.h"
-#include "platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/Control.h"
+#include "kiv/platform/rtl/EnumInfo.h"
 
 namespace kiv {
 

@@ -1,9 +1,9 @@
-#include "engine/KivDSGuide.h"
+#include "kiv/engine/KivDSGuide.h"
 
-#include "engine/KivRep.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/DataSource.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ZelDataLink.h"
-#include "platform/classes/Control.h"
+#include "kiv/engine/ZelDataLink.h"
+#include "kiv/platform/classes/Control.h"
 
 namespace kiv {
 

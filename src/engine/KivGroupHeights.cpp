@@ -1,5 +1,5 @@
 // The heights of a page's group records in a pass.
-#include "engine/KivGroupHeights.h"
+#include "kiv/engine/KivGroupHeights.h"
 
 #include <algorithm>
 #include <utility>

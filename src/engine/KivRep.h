@@ -4,20 +4,20 @@
 // parenting: each class's SetParent keeps its container's lists in step, and removal
 // notifications take deleted members out again.
 
-#include "engine/KivBandControl.h"
-#include "engine/KivDSGuide.h"
-#include "engine/KivGroupHeights.h"
-#include "engine/ZelDS.h"
-#include "output/ZelUtil.h"
-#include "platform/classes/Control.h"
-#include "platform/rtl/EnumInfo.h"
-#include "platform/classes/Set.h"
-#include "platform/db/DataLink.h"
-#include "platform/graphics/Geometry.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
-#include "util/KivUtil.h"
-#include "values/KivVar.h"
+#include "kiv/engine/KivBandControl.h"
+#include "kiv/engine/KivDSGuide.h"
+#include "kiv/engine/KivGroupHeights.h"
+#include "kiv/engine/ZelDS.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/classes/Control.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/Set.h"
+#include "kiv/platform/db/DataLink.h"
+#include "kiv/platform/graphics/Geometry.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/util/KivUtil.h"
+#include "kiv/values/KivVar.h"
 
 #include <QString>
 #include <QStringList>

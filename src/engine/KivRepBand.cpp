@@ -1,19 +1,19 @@
 // Bands, reserve space and groups of unit KivRep.
-#include "engine/KivRep.h"
+#include "kiv/engine/KivRep.h"
 
-#include "export/KivRtf.h"
-#include "output/ZelOut.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/forms/Screen.h"
-#include "platform/graphics/Brush.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Font.h"
-#include "platform/graphics/Pen.h"
-#include "platform/rtl/Exceptions.h"
-#include "util/KivUtil.h"
+#include "kiv/export/KivRtf.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/forms/Screen.h"
+#include "kiv/platform/graphics/Brush.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/graphics/Pen.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/util/KivUtil.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Page breaking of unit KivRep: where each band goes, the end and start of pages, the
 // page footer, overlays and border, and the bands repeated at the top of a new page.
-#include "engine/KivRep.h"
-#include "output/ZelOut.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/output/ZelOut.h"
 
-#include "printing/PSetup.h"
+#include "kiv/printing/PSetup.h"
 
 #include <algorithm>
 

@@ -1,17 +1,17 @@
 // The report page of unit KivRep: member lists, band order and the band-list table.
-#include "engine/KivRep.h"
-#include "export/KivRtf.h"
-#include "output/ZelOut.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/export/KivRtf.h"
+#include "kiv/output/ZelOut.h"
 
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/forms/Screen.h"
-#include "platform/graphics/Font.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
-#include "printing/PSetup.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/forms/Screen.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
+#include "kiv/printing/PSetup.h"
 
 #include <algorithm>
 

@@ -1,19 +1,19 @@
 // The report component of unit KivRep: its pages and its stored values.
-#include "engine/KivRep.h"
+#include "kiv/engine/KivRep.h"
 
-#include "platform/rtl/EnumInfo.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
-#include "output/ZelOut.h"
-#include "platform/forms/Application.h"
-#include "platform/forms/Screen.h"
-#include "platform/forms/WindowFactories.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
-#include "printing/ZelPSet.h"
-#include "resources/KivStrings.h"
-#include "util/KivUtil.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/forms/Screen.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/printing/ZelPSet.h"
+#include "kiv/resources/KivStrings.h"
+#include "kiv/util/KivUtil.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,17 +1,17 @@
 // The run of a report page of unit KivRep: the pass, the records, group breaks, the
 // band lists and the update levels.
-#include "engine/KivRep.h"
-#include "export/KivRtf.h"
-#include "output/ZelFile.h"
-#include "output/ZelOut.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/export/KivRtf.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelOut.h"
 
-#include "platform/db/DataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/forms/Application.h"
-#include "platform/forms/WindowFactories.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
-#include "resources/KivStrings.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/resources/KivStrings.h"
 
 #include <algorithm>
 #include <time.h>

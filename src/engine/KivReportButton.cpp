@@ -1,9 +1,9 @@
-#include "engine/KivReportButton.h"
+#include "kiv/engine/KivReportButton.h"
 
-#include "engine/KivRep.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
 
 namespace kiv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/classes/Control.h"
-#include "platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/Control.h"
+#include "kiv/platform/rtl/EnumInfo.h"
 
 #include <functional>
 

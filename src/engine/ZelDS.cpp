@@ -1,8 +1,8 @@
-#include "engine/ZelDS.h"
+#include "kiv/engine/ZelDS.h"
 
-#include "platform/db/DataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <algorithm>
 

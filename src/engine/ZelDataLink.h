@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/DataLink.h"
+#include "kiv/platform/db/DataLink.h"
 
 namespace kiv {
 

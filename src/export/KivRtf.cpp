@@ -1,8 +1,8 @@
-#include "export/KivRtf.h"
+#include "kiv/export/KivRtf.h"
 
-#include "platform/rtl/Encoding.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <algorithm>
 

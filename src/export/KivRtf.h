@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/classes/Streams.h"
-#include "platform/graphics/Font.h"
-#include "printing/PSetup.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/printing/PSetup.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

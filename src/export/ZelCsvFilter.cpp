@@ -1,6 +1,6 @@
-#include "export/ZelCsvFilter.h"
+#include "kiv/export/ZelCsvFilter.h"
 
-#include "platform/classes/Streams.h"
+#include "kiv/platform/classes/Streams.h"
 
 namespace kiv {
 

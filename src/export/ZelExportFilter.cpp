@@ -1,10 +1,10 @@
-#include "export/ZelExportFilter.h"
+#include "kiv/export/ZelExportFilter.h"
 
-#include "output/ZelFile.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/ZelSetup.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/ZelSetup.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "output/ZelRecordReceiver.h"
-#include "platform/classes/Component.h"
+#include "kiv/output/ZelRecordReceiver.h"
+#include "kiv/platform/classes/Component.h"
 
 #include <QString>
 #include <QStringList>

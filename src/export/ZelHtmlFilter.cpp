@@ -1,7 +1,7 @@
-#include "export/ZelHtmlFilter.h"
+#include "kiv/export/ZelHtmlFilter.h"
 
-#include "output/ZelFile.h"
-#include "platform/classes/Streams.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/classes/Streams.h"
 
 namespace kiv {
 

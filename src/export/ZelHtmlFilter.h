@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ZelSvgFilter.h"
+#include "kiv/export/ZelSvgFilter.h"
 
 namespace kiv {
 

@@ -1,8 +1,8 @@
-#include "export/ZelPdfFilter.h"
+#include "kiv/export/ZelPdfFilter.h"
 
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ZelExportFilter.h"
+#include "kiv/export/ZelExportFilter.h"
 
 namespace kiv {
 

@@ -1,10 +1,10 @@
-#include "export/ZelStandardFilters.h"
+#include "kiv/export/ZelStandardFilters.h"
 
-#include "export/ZelCsvFilter.h"
-#include "export/ZelHtmlFilter.h"
-#include "export/ZelPdfFilter.h"
-#include "export/ZelSvgFilter.h"
-#include "export/ZelXlsxFilter.h"
+#include "kiv/export/ZelCsvFilter.h"
+#include "kiv/export/ZelHtmlFilter.h"
+#include "kiv/export/ZelPdfFilter.h"
+#include "kiv/export/ZelSvgFilter.h"
+#include "kiv/export/ZelXlsxFilter.h"
 
 namespace kiv {
 

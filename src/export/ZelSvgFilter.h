@@ -1,8 +1,8 @@
 #pragma once
 
-#include "export/ZelExportFilter.h"
-#include "output/ZelTypes.h"
-#include "platform/graphics/GdiObjects.h"
+#include "kiv/export/ZelExportFilter.h"
+#include "kiv/output/ZelTypes.h"
+#include "kiv/platform/graphics/GdiObjects.h"
 
 #include <QByteArray>
 #include <QImage>

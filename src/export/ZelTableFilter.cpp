@@ -1,4 +1,4 @@
-#include "export/ZelTableFilter.h"
+#include "kiv/export/ZelTableFilter.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "export/ZelXlsxFilter.h"
+#include "kiv/export/ZelXlsxFilter.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <xlsxwriter.h>
 

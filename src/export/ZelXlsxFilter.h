@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ZelTableFilter.h"
+#include "kiv/export/ZelTableFilter.h"
 
 namespace kiv {
 

@@ -1,13 +1,13 @@
-#include "library/KivLibrary.h"
+#include "kiv/library/KivLibrary.h"
 
-#include "controls/ControlsRegistration.h"
-#include "engine/EngineRegistration.h"
-#include "export/ZelStandardFilters.h"
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Control.h"
-#include "platform/db/DbRegistration.h"
-#include "platform/forms/Form.h"
-#include "values/ValueRegistration.h"
+#include "kiv/controls/ControlsRegistration.h"
+#include "kiv/engine/EngineRegistration.h"
+#include "kiv/export/ZelStandardFilters.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/platform/classes/Control.h"
+#include "kiv/platform/db/DbRegistration.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/values/ValueRegistration.h"
 
 namespace kiv {
 

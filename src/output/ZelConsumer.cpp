@@ -1,6 +1,6 @@
-#include "output/ZelConsumer.h"
+#include "kiv/output/ZelConsumer.h"
 
-#include "platform/classes/Streams.h"
+#include "kiv/platform/classes/Streams.h"
 
 #include <algorithm>
 

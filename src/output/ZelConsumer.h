@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/ZelFile.h"
+#include "kiv/output/ZelFile.h"
 
 namespace kiv {
 

@@ -1,15 +1,15 @@
-#include "output/ZelConvert.h"
+#include "kiv/output/ZelConvert.h"
 
-#include "output/ZelFile.h"
-#include "output/ZelStr.h"
-#include "output/ZelUtil.h"
-#include "platform/classes/StreamDevice.h"
-#include "platform/classes/Streams.h"
-#include "platform/graphics/PdfDeviceContext.h"
-#include "platform/graphics/PdfFileJoin.h"
-#include "platform/graphics/RasterDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/ZelSetup.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelStr.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/classes/StreamDevice.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/PdfDeviceContext.h"
+#include "kiv/platform/graphics/PdfFileJoin.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/ZelSetup.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "output/ZelDeviceContext.h"
+#include "kiv/output/ZelDeviceContext.h"
 
 namespace kiv {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "output/ZelStr.h"
-#include "output/ZelTypes.h"
-#include "platform/graphics/Brush.h"
-#include "platform/graphics/Font.h"
-#include "platform/graphics/GdiObjects.h"
-#include "platform/graphics/Geometry.h"
-#include "platform/graphics/Pen.h"
-#include "printing/ZelSetup.h"
+#include "kiv/output/ZelStr.h"
+#include "kiv/output/ZelTypes.h"
+#include "kiv/platform/graphics/Brush.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/Geometry.h"
+#include "kiv/platform/graphics/Pen.h"
+#include "kiv/printing/ZelSetup.h"
 
 #include <QString>
 

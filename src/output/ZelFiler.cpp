@@ -1,8 +1,8 @@
-#include "output/ZelFiler.h"
+#include "kiv/output/ZelFiler.h"
 
-#include "output/ZelTypes.h"
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelTypes.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 
 namespace kiv {

@@ -1,4 +1,4 @@
-#include "output/ZelMissingCharacters.h"
+#include "kiv/output/ZelMissingCharacters.h"
 
 #include <QMutex>
 #include <QSet>

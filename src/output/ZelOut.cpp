@@ -1,16 +1,16 @@
-#include "output/ZelOut.h"
+#include "kiv/output/ZelOut.h"
 
-#include "drawing/ZelBitmap.h"
-#include "drawing/ZelCtrl.h"
-#include "drawing/ZelRtfP.h"
-#include "output/ZelFile.h"
-#include "platform/forms/Screen.h"
-#include "platform/forms/WindowFactories.h"
-#include "platform/graphics/DeviceContext.h"
-#include "platform/graphics/Graphic.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/drawing/ZelBitmap.h"
+#include "kiv/drawing/ZelCtrl.h"
+#include "kiv/drawing/ZelRtfP.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/forms/Screen.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/platform/graphics/DeviceContext.h"
+#include "kiv/platform/graphics/Graphic.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <cstdlib>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "drawing/ZelSymbol.h"
-#include "output/ZelUtil.h"
-#include "platform/graphics/Brush.h"
-#include "platform/graphics/Font.h"
-#include "platform/graphics/GdiObjects.h"
-#include "platform/graphics/Geometry.h"
-#include "platform/graphics/Pen.h"
-#include "printing/ZelSetup.h"
+#include "kiv/drawing/ZelSymbol.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/graphics/Brush.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/Geometry.h"
+#include "kiv/platform/graphics/Pen.h"
+#include "kiv/printing/ZelSetup.h"
 
 #include <QChar>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "output/ZelPrinter.h"
+#include "kiv/output/ZelPrinter.h"
 
-#include "output/ZelOut.h"
-#include "platform/forms/Application.h"
-#include "platform/printer/DeviceMode.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/printer/DeviceMode.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/ZelConsumer.h"
+#include "kiv/output/ZelConsumer.h"
 
 #include <functional>
 

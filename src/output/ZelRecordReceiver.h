@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/graphics/Brush.h"
-#include "platform/graphics/Font.h"
-#include "platform/graphics/Geometry.h"
-#include "platform/graphics/Pen.h"
+#include "kiv/platform/graphics/Brush.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/graphics/Geometry.h"
+#include "kiv/platform/graphics/Pen.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
-#include "output/ZelStr.h"
+#include "kiv/output/ZelStr.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

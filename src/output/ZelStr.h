@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/classes/Streams.h"
+#include "kiv/platform/classes/Streams.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "output/ZelTypes.h"
+#include "kiv/output/ZelTypes.h"
 
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/Encoding.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QtEndian>
 

@@ -1,9 +1,9 @@
-#include "output/ZelUtil.h"
-#include "platform/classes/Streams.h"
-#include "platform/forms/Application.h"
-#include "platform/graphics/Graphic.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/graphics/Graphic.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <QDir>
 #include <QTemporaryFile>

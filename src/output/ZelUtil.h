@@ -3,10 +3,10 @@
 // Device-level drawing helpers shared by the recording canvas and page-file playback,
 // device measurements, paper sizes, and small string helpers.
 
-#include "platform/rtl/EnumInfo.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/DeviceContext.h"
-#include "platform/graphics/Geometry.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/DeviceContext.h"
+#include "kiv/platform/graphics/Geometry.h"
 
 #include <QString>
 #include <cstdint>

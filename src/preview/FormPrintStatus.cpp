@@ -1,10 +1,10 @@
-#include "preview/FormPrintStatus.h"
+#include "kiv/preview/FormPrintStatus.h"
 
-#include "engine/KivRep.h"
-#include "output/ZelUtil.h"
-#include "platform/forms/Application.h"
-#include "preview/ZelMeter.h"
-#include "resources/KivStrings.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/preview/ZelMeter.h"
+#include "kiv/resources/KivStrings.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

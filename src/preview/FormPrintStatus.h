@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/WindowFactories.h"
+#include "kiv/platform/forms/WindowFactories.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "preview/KivReportDestination.h"
+#include "kiv/preview/KivReportDestination.h"
 
-#include "printing/PSetup.h"
-#include "resources/KivStrings.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/resources/KivStrings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

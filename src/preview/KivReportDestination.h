@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/forms/WindowFactories.h"
-#include "preview/PrintRangeDialog.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/preview/PrintRangeDialog.h"
 
 namespace kiv {
 

@@ -1,9 +1,9 @@
-#include "preview/PreviewRegistration.h"
+#include "kiv/preview/PreviewRegistration.h"
 
-#include "platform/forms/WindowFactories.h"
-#include "preview/FormPrintStatus.h"
-#include "preview/KivReportDestination.h"
-#include "preview/ZelViewer.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/preview/FormPrintStatus.h"
+#include "kiv/preview/KivReportDestination.h"
+#include "kiv/preview/ZelViewer.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,10 +1,10 @@
-#include "preview/PrintRangeDialog.h"
+#include "kiv/preview/PrintRangeDialog.h"
 
-#include "platform/forms/Application.h"
-#include "platform/printer/Printer.h"
-#include "platform/widgets/PrinterSetupDialog.h"
-#include "platform/rtl/Conversions.h"
-#include "resources/KivStrings.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/widgets/PrinterSetupDialog.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/resources/KivStrings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "preview/ZelGotoPage.h"
+#include "kiv/preview/ZelGotoPage.h"
 
-#include "resources/KivStrings.h"
+#include "kiv/resources/KivStrings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "preview/ZelMeter.h"
+#include "kiv/preview/ZelMeter.h"
 
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <QPainter>
 

@@ -1,15 +1,15 @@
-#include "preview/ZelPreview.h"
+#include "kiv/preview/ZelPreview.h"
 
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "output/ZelPrinter.h"
-#include "output/ZelUtil.h"
-#include "platform/forms/Application.h"
-#include "platform/forms/Screen.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/RasterDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelPrinter.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/forms/Screen.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <QKeyEvent>
 #include <QPainter>

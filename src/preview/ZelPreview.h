@@ -1,7 +1,7 @@
 #pragma once
 
-#include "printing/PSetup.h"
-#include "printing/ZelSetup.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/printing/ZelSetup.h"
 
 #include <QAbstractScrollArea>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "preview/ZelPreviewStatus.h"
+#include "kiv/preview/ZelPreviewStatus.h"
 
-#include "output/ZelPrinter.h"
-#include "output/ZelUtil.h"
-#include "platform/forms/Application.h"
-#include "preview/ZelPreview.h"
-#include "resources/KivStrings.h"
+#include "kiv/output/ZelPrinter.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/preview/ZelPreview.h"
+#include "kiv/resources/KivStrings.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "preview/ZelPrintDestination.h"
+#include "kiv/preview/ZelPrintDestination.h"
 
-#include "preview/ZelPreview.h"
-#include "printing/ZelSetup.h"
+#include "kiv/preview/ZelPreview.h"
+#include "kiv/printing/ZelSetup.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preview/PrintRangeDialog.h"
+#include "kiv/preview/PrintRangeDialog.h"
 
 namespace kiv {
 

@@ -1,17 +1,17 @@
-#include "preview/ZelViewer.h"
+#include "kiv/preview/ZelViewer.h"
 
-#include "export/ZelExportFilter.h"
+#include "kiv/export/ZelExportFilter.h"
 
-#include "output/ZelFile.h"
-#include "platform/forms/Application.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/widgets/PrinterSetupDialog.h"
-#include "preview/ZelGotoPage.h"
-#include "preview/ZelMeter.h"
-#include "preview/ZelPreviewStatus.h"
-#include "preview/ZelPrintDestination.h"
-#include "resources/KivStrings.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/widgets/PrinterSetupDialog.h"
+#include "kiv/preview/ZelGotoPage.h"
+#include "kiv/preview/ZelMeter.h"
+#include "kiv/preview/ZelPreviewStatus.h"
+#include "kiv/preview/ZelPrintDestination.h"
+#include "kiv/resources/KivStrings.h"
 
 #include <QAction>
 #include <QApplication>

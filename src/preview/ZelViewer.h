@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/forms/WindowFactories.h"
-#include "preview/ZelPreview.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/preview/ZelPreview.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "printing/PSetup.h"
+#include "kiv/printing/PSetup.h"
 
-#include "platform/classes/Component.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/printer/DeviceMode.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/printer/DeviceMode.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <algorithm>
 #include <iterator>

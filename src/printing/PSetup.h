@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/rtl/EnumInfo.h"
-#include "platform/classes/Persistent.h"
-#include "platform/forms/Form.h"
-#include "printing/ZelSetup.h"
-#include "util/KivUtil.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/Persistent.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/printing/ZelSetup.h"
+#include "kiv/util/KivUtil.h"
 
 #include <QString>
 

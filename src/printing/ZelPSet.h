@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/printer/DeviceMode.h"
+#include "kiv/platform/printer/DeviceMode.h"
 
 #include <QPoint>
 #include <QString>

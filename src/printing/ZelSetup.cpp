@@ -1,10 +1,10 @@
-#include "printing/ZelSetup.h"
+#include "kiv/printing/ZelSetup.h"
 
-#include "output/ZelTypes.h"
-#include "platform/classes/Streams.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelTypes.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QtEndian>
 

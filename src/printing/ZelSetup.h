@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/ZelPSet.h"
+#include "kiv/printing/ZelPSet.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "resources/KivStrings.h"
+#include "kiv/resources/KivStrings.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
-#include "util/KivUtil.h"
+#include "kiv/util/KivUtil.h"
 
-#include "platform/classes/Component.h"
-#include "platform/rtl/Exceptions.h"
-#include "util/KivConst.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/util/KivConst.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rtl/EnumInfo.h"
+#include "kiv/platform/rtl/EnumInfo.h"
 
 #include <QString>
 #include <cstdint>

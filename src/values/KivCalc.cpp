@@ -1,6 +1,6 @@
-#include "values/KivCalc.h"
+#include "kiv/values/KivCalc.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <limits>
 #include <type_traits>

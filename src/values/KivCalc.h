@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rtl/Currency.h"
+#include "kiv/platform/rtl/Currency.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "values/KivCalcData.h"
+#include "kiv/values/KivCalcData.h"
 
-#include "platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Conversions.h"
 
 #include <type_traits>
 #include <typeinfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "values/KivCalc.h"
-#include "values/KivData.h"
+#include "kiv/values/KivCalc.h"
+#include "kiv/values/KivData.h"
 
 namespace kiv {
 

@@ -1,4 +1,4 @@
-#include "values/KivCurr.h"
+#include "kiv/values/KivCurr.h"
 
 namespace kiv {
 

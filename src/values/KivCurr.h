@@ -1,6 +1,6 @@
 #pragma once
 
-#include "values/KivCalcData.h"
+#include "kiv/values/KivCalcData.h"
 
 namespace kiv {
 

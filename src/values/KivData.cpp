@@ -1,10 +1,10 @@
-#include "values/KivData.h"
+#include "kiv/values/KivData.h"
 
-#include "platform/rtl/Encoding.h"
-#include "platform/rtl/Exceptions.h"
-#include "resources/KivStrings.h"
-#include "values/KivCurr.h"
-#include "values/KivFloat.h"
+#include "kiv/platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/resources/KivStrings.h"
+#include "kiv/values/KivCurr.h"
+#include "kiv/values/KivFloat.h"
 
 #include <QtEndian>
 

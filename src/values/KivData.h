@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/rtl/EnumInfo.h"
-#include "platform/classes/Persistent.h"
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/Currency.h"
-#include "platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/Persistent.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Currency.h"
+#include "kiv/platform/rtl/DateTime.h"
 
 #include <QString>
 #include <QStringList>

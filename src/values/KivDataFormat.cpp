@@ -1,11 +1,11 @@
 // The value formats of unit KivData.
-#include "values/KivData.h"
+#include "kiv/values/KivData.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/FormatSettings.h"
-#include "platform/rtl/Rounding.h"
-#include "util/KivUtil.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/FormatSettings.h"
+#include "kiv/platform/rtl/Rounding.h"
+#include "kiv/util/KivUtil.h"
 
 #include <cstdlib>
 

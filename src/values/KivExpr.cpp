@@ -1,9 +1,9 @@
-#include "values/KivExpr.h"
+#include "kiv/values/KivExpr.h"
 
-#include "platform/db/Field.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/EnumInfo.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/EnumInfo.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/rtl/Currency.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
-#include "values/KivData.h"
+#include "kiv/platform/rtl/Currency.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/values/KivData.h"
 
 #include <QString>
 

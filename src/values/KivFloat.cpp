@@ -1,4 +1,4 @@
-#include "values/KivFloat.h"
+#include "kiv/values/KivFloat.h"
 
 namespace kiv {
 

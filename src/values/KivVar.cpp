@@ -1,11 +1,11 @@
-#include "values/KivVar.h"
+#include "kiv/values/KivVar.h"
 
-#include "platform/rtl/EnumInfo.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
-#include "resources/KivStrings.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/resources/KivStrings.h"
 
 #include <algorithm>
 

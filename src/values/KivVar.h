@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/classes/Control.h"
-#include "platform/rtl/EnumInfo.h"
-#include "platform/db/DataLink.h"
-#include "platform/db/DataSet.h"
-#include "values/KivData.h"
+#include "kiv/platform/classes/Control.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/db/DataLink.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/values/KivData.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "values/KivVar.h"
+#include "kiv/values/KivVar.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Field.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv {
 

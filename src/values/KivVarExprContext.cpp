@@ -1,9 +1,9 @@
-#include "values/KivVarExprContext.h"
+#include "kiv/values/KivVarExprContext.h"
 
-#include "platform/db/DataSet.h"
-#include "platform/db/Field.h"
-#include "platform/rtl/Exceptions.h"
-#include "values/KivVar.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/values/KivVar.h"
 
 namespace kiv {
 

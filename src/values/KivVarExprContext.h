@@ -1,6 +1,6 @@
 #pragma once
 
-#include "values/KivExpr.h"
+#include "kiv/values/KivExpr.h"
 
 #include <functional>
 

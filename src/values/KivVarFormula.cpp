@@ -1,11 +1,11 @@
-#include "values/KivVar.h"
+#include "kiv/values/KivVar.h"
 
-#include "values/KivExpr.h"
-#include "values/KivVarExprContext.h"
+#include "kiv/values/KivExpr.h"
+#include "kiv/values/KivVarExprContext.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
-#include "resources/KivStrings.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/resources/KivStrings.h"
 
 namespace kiv {
 

@@ -1,10 +1,10 @@
-#include "values/KivVar.h"
+#include "kiv/values/KivVar.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
-#include "resources/KivStrings.h"
-#include "values/KivCurr.h"
-#include "values/KivFloat.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/resources/KivStrings.h"
+#include "kiv/values/KivCurr.h"
+#include "kiv/values/KivFloat.h"
 
 namespace kiv {
 

@@ -1,7 +1,7 @@
-#include "values/ValueRegistration.h"
+#include "kiv/values/ValueRegistration.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "values/KivVar.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/values/KivVar.h"
 
 namespace kiv {
 

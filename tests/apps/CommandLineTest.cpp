@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 #include "FormParameters.h"
 
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

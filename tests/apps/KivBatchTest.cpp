@@ -8,7 +8,7 @@
 #include "CommandLine.h"
 #include "CsvTable.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 #include "support/FuzzSeed.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "KivProcess.h"
 #include "RecordedPageFile.h"
 
-#include "output/ZelFile.h"
+#include "kiv/output/ZelFile.h"
 
 #include <QDir>
 #include <QFile>

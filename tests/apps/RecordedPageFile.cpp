@@ -1,6 +1,6 @@
 #include "RecordedPageFile.h"
 
-#include "output/ZelFile.h"
+#include "kiv/output/ZelFile.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 // Page files recorded by the tests: one sheet per page, each with its paper and
 // orientation and one line of text naming the page.
 
-#include "output/ZelTypes.h"
+#include "kiv/output/ZelTypes.h"
 
 #include <QString>
 

@@ -2,12 +2,12 @@
 // played back onto the logging device and onto pixels.
 #include "LabelFixture.h"
 
-#include "controls/KivCtrlGraphic.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/graphics/Brush.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Pen.h"
-#include "values/KivVar.h"
+#include "kiv/controls/KivCtrlGraphic.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/Brush.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/Pen.h"
+#include "kiv/values/KivVar.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // print events of written rows, and a document that a reader takes back.
 #include "LabelFixture.h"
 
-#include "export/KivRtf.h"
-#include "platform/graphics/Font.h"
-#include "values/KivVar.h"
+#include "kiv/export/KivRtf.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/values/KivVar.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 // and the total and check labels that print through it.
 #include "LabelFixture.h"
 
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Font.h"
-#include "platform/rtl/Exceptions.h"
-#include "values/KivVar.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/values/KivVar.h"
 
 #include <gtest/gtest.h>
 

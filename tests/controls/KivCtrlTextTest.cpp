@@ -2,10 +2,10 @@
 // stretch arithmetic of a wrapped block over several pages, and suppressed repeats.
 #include "LabelFixture.h"
 
-#include "drawing/ZelMemoU.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/MemDataSet.h"
-#include "values/KivVar.h"
+#include "kiv/drawing/ZelMemoU.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/values/KivVar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "LabelFixture.h"
 
-#include "controls/KivImageLabel.h"
+#include "kiv/controls/KivImageLabel.h"
 #include "support/QuarterPicture.h"
-#include "platform/classes/FormFile.h"
-#include "platform/graphics/ImageGraphic.h"
-#include "platform/graphics/Picture.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/platform/graphics/ImageGraphic.h"
+#include "kiv/platform/graphics/Picture.h"
 
 
 namespace kiv {

@@ -1,11 +1,11 @@
 #include "LabelFixture.h"
 
 #include "drawing/FixedMeasurer.h"
-#include "drawing/ZelMemoU.h"
-#include "output/ZelFile.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/graphics/RasterDeviceContext.h"
-#include "values/KivVar.h"
+#include "kiv/drawing/ZelMemoU.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
+#include "kiv/values/KivVar.h"
 
 namespace kiv {
 

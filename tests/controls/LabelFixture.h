@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controls/KivCtrl.h"
-#include "output/ZelOut.h"
-#include "platform/forms/Form.h"
+#include "kiv/controls/KivCtrl.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/forms/Form.h"
 
 #include <QImage>
 #include <QRegularExpression>

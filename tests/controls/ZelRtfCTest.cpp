@@ -3,15 +3,15 @@
 // properties, and a document over three pages whose every paragraph reaches the PDF's
 // text exactly once.
 
-#include "controls/ZelRtfC.h"
+#include "kiv/controls/ZelRtfC.h"
 
 #include "LabelFixture.h"
 
-#include "engine/KivRep.h"
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "platform/classes/FormFile.h"
-#include "values/KivVar.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/values/KivVar.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

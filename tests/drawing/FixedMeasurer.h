@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drawing/ZelTextMeasurer.h"
+#include "kiv/drawing/ZelTextMeasurer.h"
 
 namespace kiv {
 

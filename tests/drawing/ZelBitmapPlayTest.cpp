@@ -1,13 +1,13 @@
 // Bitmaps and other pictures recorded in a page file, saved, loaded and played into PNG
 // and PDF files.
 #include "BitmapFiles.h"
-#include "drawing/ZelBitmap.h"
+#include "kiv/drawing/ZelBitmap.h"
 
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "output/ZelOut.h"
-#include "platform/classes/Streams.h"
-#include "platform/graphics/ImageGraphic.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/ImageGraphic.h"
 #include "support/QuarterPicture.h"
 
 #include <QImage>

@@ -1,9 +1,9 @@
-#include "drawing/ZelBitmap.h"
+#include "kiv/drawing/ZelBitmap.h"
 #include "BitmapFiles.h"
 
-#include "platform/classes/Streams.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "drawing/ZelCtrl.h"
+#include "kiv/drawing/ZelCtrl.h"
 
-#include "platform/graphics/GdiObjects.h"
-#include "platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
 
 #include <QRegularExpression>
 

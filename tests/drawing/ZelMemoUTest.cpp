@@ -1,11 +1,11 @@
-#include "drawing/ZelMemoU.h"
+#include "kiv/drawing/ZelMemoU.h"
 #include "FixedMeasurer.h"
 
-#include "output/ZelFile.h"
-#include "output/ZelOut.h"
-#include "platform/graphics/RasterDeviceContext.h"
-#include "platform/printer/FakePrinterBackend.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/printer/FakePrinterBackend.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

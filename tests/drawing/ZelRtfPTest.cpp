@@ -3,11 +3,11 @@
 // drawing that breaks lines at the same words at 96 and 300 ppi, plain text, and
 // documents of the system's own RTF writer read back.
 
-#include "drawing/ZelRtfP.h"
+#include "kiv/drawing/ZelRtfP.h"
 
-#include "export/KivRtf.h"
-#include "platform/classes/Streams.h"
-#include "platform/graphics/RasterDeviceContext.h"
+#include "kiv/export/KivRtf.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
 
 #include <QFile>
 #include <QFontMetricsF>

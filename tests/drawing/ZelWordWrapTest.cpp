@@ -1,4 +1,4 @@
-#include "drawing/ZelWordWrap.h"
+#include "kiv/drawing/ZelWordWrap.h"
 #include "FixedMeasurer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The measure of group records: what their bands fill over page breaks, handed to the
 // next pass of the same run only.
-#include "engine/KivGroupHeights.h"
+#include "kiv/engine/KivGroupHeights.h"
 
 #include <gtest/gtest.h>
 

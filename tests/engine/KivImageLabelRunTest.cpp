@@ -1,14 +1,14 @@
 // Image labels showing a blob column of a SQLite file, in a report run headless.
 #include "RunFixture.h"
 
-#include "controls/KivImageLabel.h"
+#include "kiv/controls/KivImageLabel.h"
 #include "support/QuarterPicture.h"
-#include "output/ZelConvert.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
-#include "platform/rtl/Exceptions.h"
-#include "values/KivVar.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/values/KivVar.h"
 
 #include <QDir>
 #include <QImage>

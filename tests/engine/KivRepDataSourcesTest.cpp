@@ -4,15 +4,15 @@
 // the order) print the same over the SQL databases, with the database's own sums.
 #include "RunFixture.h"
 
-#include "platform/db/CsvDataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/JsonDataSet.h"
-#include "platform/db/SqlConnection.h"
-#include "platform/db/SqlQuery.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
+#include "kiv/platform/db/CsvDataSet.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/JsonDataSet.h"
+#include "kiv/platform/db/SqlConnection.h"
+#include "kiv/platform/db/SqlQuery.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
 #include "support/PgServer.h"
-#include "values/KivVar.h"
+#include "kiv/values/KivVar.h"
 
 #include <QDir>
 #include <QFile>

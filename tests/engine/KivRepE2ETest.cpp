@@ -1,11 +1,11 @@
 // A report built in code over a SQLite file, run headless to a page file.
 #include "RunFixture.h"
 
-#include "platform/db/DataSource.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
-#include "printing/PSetup.h"
-#include "values/KivVar.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/values/KivVar.h"
 
 #include <QDir>
 #include <QTemporaryDir>

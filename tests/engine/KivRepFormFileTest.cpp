@@ -1,14 +1,14 @@
-#include "engine/EngineRegistration.h"
-#include "engine/KivRep.h"
+#include "kiv/engine/EngineRegistration.h"
+#include "kiv/engine/KivRep.h"
 
-#include "platform/classes/FormFile.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/DbRegistration.h"
-#include "platform/forms/Form.h"
-#include "platform/graphics/Font.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
-#include "values/ValueRegistration.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/DbRegistration.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/values/ValueRegistration.h"
 
 #include <gtest/gtest.h>
 

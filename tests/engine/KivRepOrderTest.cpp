@@ -1,7 +1,7 @@
-#include "engine/KivRep.h"
+#include "kiv/engine/KivRep.h"
 
-#include "platform/forms/Form.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

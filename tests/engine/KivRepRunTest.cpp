@@ -15,19 +15,19 @@
 // footer the record number N, the report header the first record; group headers their
 // group's value, group footers and the report footer the sum of N at their own level.
 
-#include "engine/KivRep.h"
+#include "kiv/engine/KivRep.h"
 #include "engine/support/TestLabel.h"
-#include "output/ZelFile.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Field.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/forms/Application.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/WindowFactories.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
-#include "values/KivVar.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/values/KivVar.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "engine/KivRep.h"
+#include "kiv/engine/KivRep.h"
 
-#include "platform/db/DataSource.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
-#include "values/KivVar.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/values/KivVar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The report button: its overrides, its run, its refusals and its form text.
 
-#include "engine/KivReportButton.h"
+#include "kiv/engine/KivReportButton.h"
 
 #include "RunFixture.h"
-#include "engine/KivRep.h"
-#include "library/KivLibrary.h"
-#include "platform/classes/FormFile.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/library/KivLibrary.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
 
 #include <gtest/gtest.h>
 

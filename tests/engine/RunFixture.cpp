@@ -1,10 +1,10 @@
 #include "RunFixture.h"
 
-#include "platform/forms/Application.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
-#include "printing/PSetup.h"
-#include "values/KivVar.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/printing/PSetup.h"
+#include "kiv/values/KivVar.h"
 
 #include <QRegularExpression>
 

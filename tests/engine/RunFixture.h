@@ -3,11 +3,11 @@
 // with half-inch margins, bands with update levels and a test label each, and the
 // pages of a headless run read back as the text they show.
 
-#include "engine/KivRep.h"
+#include "kiv/engine/KivRep.h"
 #include "engine/support/TestLabel.h"
-#include "output/ZelFile.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/WindowFactories.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/forms/WindowFactories.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "engine/KivRep.h"
-#include "engine/ZelDS.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/engine/ZelDS.h"
 
-#include "platform/db/DataSource.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

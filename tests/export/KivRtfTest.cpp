@@ -2,10 +2,10 @@
 // body), font groups and table entries, paragraphs, tabs, borders, frames and braces,
 // the escaping of text, writing the file atomically, and a document read back by unrtf.
 
-#include "export/KivRtf.h"
+#include "kiv/export/KivRtf.h"
 
-#include "platform/graphics/Color.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

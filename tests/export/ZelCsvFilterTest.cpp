@@ -1,7 +1,7 @@
-#include "export/ZelCsvFilter.h"
+#include "kiv/export/ZelCsvFilter.h"
 
-#include "output/ZelFile.h"
-#include "platform/classes/Streams.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/classes/Streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "export/ZelExportFilter.h"
+#include "kiv/export/ZelExportFilter.h"
 
-#include "drawing/ZelSymbol.h"
-#include "output/ZelFile.h"
-#include "platform/classes/Streams.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/drawing/ZelSymbol.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "export/ZelSvgFilter.h"
+#include "kiv/export/ZelSvgFilter.h"
 
-#include "output/ZelFile.h"
-#include "output/ZelUtil.h"
-#include "platform/classes/Streams.h"
-#include "platform/graphics/RasterDeviceContext.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include "ZelFileFixtures.h"
 

@@ -1,6 +1,6 @@
 #include "output/ZelFileFixtures.h"
 
-#include "drawing/ZelSymbol.h"
+#include "kiv/drawing/ZelSymbol.h"
 
 #include <QtEndian>
 

@@ -3,7 +3,7 @@
 // Page files for the tests of the page-file format: recorded samples, files of the
 // older versions built byte by byte, and small helpers to save, load and patch them.
 
-#include "output/ZelFile.h"
+#include "kiv/output/ZelFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "output/ZelFile.h"
-#include "output/ZelOut.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/printer/FakePrinterBackend.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/printer/FakePrinterBackend.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include "ZelFileFixtures.h"
 

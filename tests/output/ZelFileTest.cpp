@@ -1,10 +1,10 @@
-#include "output/ZelFile.h"
+#include "kiv/output/ZelFile.h"
 
-#include "drawing/ZelSymbol.h"
+#include "kiv/drawing/ZelSymbol.h"
 
 #include "output/ZelFileFixtures.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
 #include "support/FuzzSeed.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "output/ZelFile.h"
-#include "output/ZelOut.h"
-#include "platform/forms/WindowFactories.h"
-#include "platform/graphics/DeviceContext.h"
-#include "platform/printer/FakePrinterBackend.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/platform/graphics/DeviceContext.h"
+#include "kiv/platform/printer/FakePrinterBackend.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <QFile>
 #include <QTemporaryDir>

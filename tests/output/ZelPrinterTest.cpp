@@ -1,14 +1,14 @@
 // The consumers of a page file's pages: the printer consumer on the fake print
 // system, the device-context consumer and the filer.
 
-#include "output/ZelDeviceContext.h"
-#include "output/ZelFiler.h"
-#include "output/ZelPrinter.h"
-#include "platform/classes/Streams.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/printer/FakePrinterBackend.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelDeviceContext.h"
+#include "kiv/output/ZelFiler.h"
+#include "kiv/output/ZelPrinter.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/printer/FakePrinterBackend.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "output/ZelMissingCharacters.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelMissingCharacters.h"
 
 #include "ZelFileFixtures.h"
 

@@ -1,5 +1,5 @@
-#include "output/ZelStr.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelStr.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "output/ZelTypes.h"
+#include "kiv/output/ZelTypes.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

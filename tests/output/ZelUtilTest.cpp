@@ -1,9 +1,9 @@
-#include "output/ZelUtil.h"
-#include "platform/classes/Streams.h"
-#include "platform/forms/Application.h"
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/graphics/RasterDeviceContext.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelUtil.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "Fixtures.h"
 
-#include "library/KivLibrary.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/forms/WindowFactories.h"
+#include "kiv/library/KivLibrary.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/forms/WindowFactories.h"
 
-#include "platform/graphics/Color.h"
+#include "kiv/platform/graphics/Color.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/KivRep.h"
-#include "output/ZelFile.h"
-#include "platform/forms/Form.h"
-#include "platform/printer/FakePrinterBackend.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/printer/FakePrinterBackend.h"
 
 #include <QObject>
 #include <QString>

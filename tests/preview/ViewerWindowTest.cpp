@@ -2,14 +2,14 @@
 // orders by region runs to the screen, the viewer shows its first page, and a
 // screenshot of the screen lands in the build folder.
 
-#include "engine/KivRep.h"
-#include "library/KivLibrary.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/WindowFactories.h"
-#include "platform/widgets/WidgetApplication.h"
-#include "preview/PreviewRegistration.h"
-#include "preview/ZelViewer.h"
-#include "printing/PSetup.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/library/KivLibrary.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/forms/WindowFactories.h"
+#include "kiv/platform/widgets/WidgetApplication.h"
+#include "kiv/preview/PreviewRegistration.h"
+#include "kiv/preview/ZelViewer.h"
+#include "kiv/printing/PSetup.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "preview/ZelPreview.h"
+#include "kiv/preview/ZelPreview.h"
 
-#include "output/ZelConvert.h"
-#include "output/ZelFile.h"
-#include "output/ZelPrinter.h"
-#include "platform/forms/Screen.h"
-#include "platform/printer/FakePrinterBackend.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelConvert.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/output/ZelPrinter.h"
+#include "kiv/platform/forms/Screen.h"
+#include "kiv/platform/printer/FakePrinterBackend.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include "Fixtures.h"
 

@@ -1,13 +1,13 @@
-#include "preview/ZelViewer.h"
+#include "kiv/preview/ZelViewer.h"
 
-#include "engine/KivRep.h"
-#include "library/KivLibrary.h"
-#include "output/ZelFile.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/forms/Application.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/Exceptions.h"
-#include "preview/ZelGotoPage.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/library/KivLibrary.h"
+#include "kiv/output/ZelFile.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/preview/ZelGotoPage.h"
 
 #include "Fixtures.h"
 
@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include "preview/ZelMeter.h"
+#include "kiv/preview/ZelMeter.h"
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>

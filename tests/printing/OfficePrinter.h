@@ -2,7 +2,7 @@
 
 // A queue with the kind of answers a real office printer gives: driver paper names
 // that differ from the standard ones, a driver-specific paper number, named bins.
-#include "platform/printer/FakePrinterBackend.h"
+#include "kiv/platform/printer/FakePrinterBackend.h"
 
 namespace kiv {
 

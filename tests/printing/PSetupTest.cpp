@@ -1,14 +1,14 @@
 // The page setup: paper sizes and orientation, units, margins, the translation to and
 // from the printer setup on the fake printer, Assign, and form files.
 
-#include "printing/PSetup.h"
+#include "kiv/printing/PSetup.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/FormFile.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/forms/Form.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
 #include "printing/OfficePrinter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "printing/ZelPSet.h"
+#include "kiv/printing/ZelPSet.h"
 
-#include "platform/printer/Printer.h"
+#include "kiv/platform/printer/Printer.h"
 #include "printing/OfficePrinter.h"
 
 #include <gtest/gtest.h>

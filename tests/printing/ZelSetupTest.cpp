@@ -1,9 +1,9 @@
-#include "printing/ZelSetup.h"
+#include "kiv/printing/ZelSetup.h"
 
-#include "output/ZelTypes.h"
-#include "platform/classes/Streams.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/output/ZelTypes.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
 #include "printing/OfficePrinter.h"
 
 #include "support/FuzzSeed.h"

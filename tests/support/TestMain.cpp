@@ -1,7 +1,7 @@
 // Entry point of every test executable: a GUI application object on the offscreen
 // platform (fonts and painting need one), then GoogleTest. Tests of windows
 // (KIV_TEST_WIDGETS) get a widget application.
-#include "platform/forms/Application.h"
+#include "kiv/platform/forms/Application.h"
 
 #include <QGuiApplication>
 #ifdef KIV_TEST_WIDGETS

@@ -1,7 +1,7 @@
-#include "util/KivUtil.h"
+#include "kiv/util/KivUtil.h"
 
-#include "platform/classes/Component.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ExprTestContext.h"
 
-#include "platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/DateTime.h"
 
 namespace kiv::test {
 

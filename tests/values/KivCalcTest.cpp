@@ -1,6 +1,6 @@
 #include "ValuesTestSupport.h"
 
-#include "values/KivCalc.h"
+#include "kiv/values/KivCalc.h"
 
 #include <limits>
 #include <vector>

@@ -1,13 +1,13 @@
 #include "ValuesTestSupport.h"
 
-#include "platform/classes/Component.h"
-#include "platform/classes/FormFile.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Conversions.h"
-#include "values/KivCurr.h"
-#include "values/KivData.h"
-#include "values/KivFloat.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/values/KivCurr.h"
+#include "kiv/values/KivData.h"
+#include "kiv/values/KivFloat.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #include "ValuesTestSupport.h"
 
-#include "platform/classes/Streams.h"
-#include "values/KivCurr.h"
-#include "values/KivData.h"
-#include "values/KivFloat.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/values/KivCurr.h"
+#include "kiv/values/KivData.h"
+#include "kiv/values/KivFloat.h"
 
 #include <cmath>
 #include <limits>

@@ -2,12 +2,12 @@
 #include "ValuesTestSupport.h"
 #include "VarTestPage.h"
 
-#include "platform/db/DataSource.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/DateTime.h"
-#include "values/KivExpr.h"
-#include "values/KivVar.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/values/KivExpr.h"
+#include "kiv/values/KivVar.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "ValuesTestSupport.h"
 #include "VarTestPage.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/DbRegistration.h"
-#include "platform/db/SqliteQuery.h"
-#include "platform/forms/Form.h"
-#include "values/KivVar.h"
-#include "values/ValueRegistration.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/DbRegistration.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/values/KivVar.h"
+#include "kiv/values/ValueRegistration.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "ValuesTestSupport.h"
 #include "VarTestPage.h"
 
-#include "platform/db/DataSource.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/forms/Form.h"
-#include "values/KivVar.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/values/KivVar.h"
 
 using namespace kiv;
 using namespace kiv::test;

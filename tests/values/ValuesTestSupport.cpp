@@ -1,6 +1,6 @@
 #include "ValuesTestSupport.h"
 
-#include "platform/classes/Streams.h"
+#include "kiv/platform/classes/Streams.h"
 
 namespace kiv::test {
 

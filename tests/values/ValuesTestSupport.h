@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/rtl/Currency.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Currency.h"
+#include "kiv/platform/rtl/Exceptions.h"
 #include "platform/rtl/FixedSettings.h"
-#include "platform/rtl/FormatSettings.h"
-#include "values/KivData.h"
+#include "kiv/platform/rtl/FormatSettings.h"
+#include "kiv/values/KivData.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "VarTestPage.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <algorithm>
 

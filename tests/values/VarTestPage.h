@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/classes/Control.h"
-#include "values/KivVar.h"
+#include "kiv/platform/classes/Control.h"
+#include "kiv/values/KivVar.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/classes/Persistent.h"
-#include "platform/classes/Set.h"
+#include "kiv/platform/classes/Persistent.h"
+#include "kiv/platform/classes/Set.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "platform/classes/Control.h"
+#include "kiv/platform/classes/Control.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/graphics/Font.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/classes/Component.h"
-#include "platform/rtl/EnumInfo.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Geometry.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/Geometry.h"
 
 #include <QString>
 #include <cstdint>

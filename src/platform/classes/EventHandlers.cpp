@@ -1,6 +1,6 @@
-#include "platform/classes/EventHandlers.h"
+#include "kiv/platform/classes/EventHandlers.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv {
 

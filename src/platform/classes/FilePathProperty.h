@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/PropertyTable.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
-#include "platform/classes/FormFile.h"
+#include "kiv/platform/classes/FormFile.h"
 
-#include "platform/classes/Component.h"
-#include "platform/classes/FormParser.h"
-#include "platform/classes/FormWriter.h"
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Encoding.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/classes/FormParser.h"
+#include "kiv/platform/classes/FormWriter.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/classes/Filer.h"
+#include "kiv/platform/classes/Filer.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "platform/classes/FormParser.h"
+#include "kiv/platform/classes/FormParser.h"
 
-#include "platform/classes/Component.h"
+#include "kiv/platform/classes/Component.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <limits>
 

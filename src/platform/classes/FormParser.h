@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/classes/FormTree.h"
+#include "kiv/platform/classes/FormTree.h"
 
 #include <QString>
 

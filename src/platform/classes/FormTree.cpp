@@ -1,4 +1,4 @@
-#include "platform/classes/FormTree.h"
+#include "kiv/platform/classes/FormTree.h"
 
 namespace kiv {
 

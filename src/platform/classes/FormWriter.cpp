@@ -1,4 +1,4 @@
-#include "platform/classes/FormWriter.h"
+#include "kiv/platform/classes/FormWriter.h"
 
 #include <charconv>
 #include <cmath>

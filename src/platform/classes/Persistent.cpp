@@ -1,7 +1,7 @@
-#include "platform/classes/Persistent.h"
+#include "kiv/platform/classes/Persistent.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv {
 

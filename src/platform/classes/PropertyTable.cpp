@@ -1,7 +1,7 @@
-#include "platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/PropertyTable.h"
 
-#include "platform/classes/Filer.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <algorithm>
 #include <cmath>

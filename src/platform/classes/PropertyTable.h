@@ -17,12 +17,12 @@
 // string lists and floats are left out while empty or 0, as the host library does
 // (NoDefault() makes them always written); references while nil, events while unbound.
 
-#include "platform/classes/Component.h"
-#include "platform/rtl/EnumInfo.h"
-#include "platform/classes/EventHandlers.h"
-#include "platform/classes/FormTree.h"
-#include "platform/classes/Persistent.h"
-#include "platform/classes/Set.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/EventHandlers.h"
+#include "kiv/platform/classes/FormTree.h"
+#include "kiv/platform/classes/Persistent.h"
+#include "kiv/platform/classes/Set.h"
 
 #include <QString>
 #include <QStringList>

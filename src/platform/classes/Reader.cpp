@@ -1,8 +1,8 @@
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/EventHandlers.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/platform/classes/EventHandlers.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "platform/classes/Streams.h"
+#include "kiv/platform/classes/Streams.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "platform/db/CsvDataSet.h"
+#include "kiv/platform/db/CsvDataSet.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/CsvReader.h"
-#include "platform/db/Field.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/CsvReader.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/FileDataSet.h"
+#include "kiv/platform/db/FileDataSet.h"
 
 #include <QStringList>
 #include <string>

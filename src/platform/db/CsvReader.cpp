@@ -1,6 +1,6 @@
-#include "platform/db/CsvReader.h"
+#include "kiv/platform/db/CsvReader.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/TextCursor.h"
+#include "kiv/platform/db/TextCursor.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "platform/db/DataLink.h"
+#include "kiv/platform/db/DataLink.h"
 
-#include "platform/db/DataSet.h"
-#include "platform/db/DataSource.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/db/DataSource.h"
 
 namespace kiv {
 

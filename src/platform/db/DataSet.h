@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/classes/Component.h"
-#include "platform/db/DataLink.h"
-#include "platform/rtl/DateTime.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/db/DataLink.h"
+#include "kiv/platform/rtl/DateTime.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,9 +1,9 @@
-#include "platform/db/DataSource.h"
+#include "kiv/platform/db/DataSource.h"
 
-#include "platform/db/DataLink.h"
-#include "platform/db/DataSet.h"
+#include "kiv/platform/db/DataLink.h"
+#include "kiv/platform/db/DataSet.h"
 
-#include "platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/PropertyTable.h"
 
 #include <QVarLengthArray>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/classes/Component.h"
-#include "platform/db/DataLink.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/db/DataLink.h"
 
 #include <vector>
 

@@ -1,14 +1,14 @@
-#include "platform/db/DbRegistration.h"
+#include "kiv/platform/db/DbRegistration.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/db/CsvDataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/JsonDataSet.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/db/SqlConnection.h"
-#include "platform/db/SqlQuery.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/platform/db/CsvDataSet.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/JsonDataSet.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/db/SqlConnection.h"
+#include "kiv/platform/db/SqlQuery.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
 
 namespace kiv {
 

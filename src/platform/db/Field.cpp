@@ -1,10 +1,10 @@
-#include "platform/db/Field.h"
+#include "kiv/platform/db/Field.h"
 
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FormatSettings.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/FormatSettings.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <QDateTime>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/db/DataSet.h"
-#include "platform/rtl/Currency.h"
-#include "platform/rtl/DateTime.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/rtl/Currency.h"
+#include "kiv/platform/rtl/DateTime.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

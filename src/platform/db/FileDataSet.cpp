@@ -1,7 +1,7 @@
-#include "platform/db/FileDataSet.h"
+#include "kiv/platform/db/FileDataSet.h"
 
-#include "platform/classes/FilePathProperty.h"
-#include "platform/db/Field.h"
+#include "kiv/platform/classes/FilePathProperty.h"
+#include "kiv/platform/db/Field.h"
 
 #include <QDir>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/DataSet.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/DataSet.h"
 
 #include <QByteArrayView>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "platform/db/JsonDataSet.h"
+#include "kiv/platform/db/JsonDataSet.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/Field.h"
-#include "platform/db/JsonReader.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/db/JsonReader.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QFile>
 

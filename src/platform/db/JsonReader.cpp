@@ -1,4 +1,4 @@
-#include "platform/db/JsonReader.h"
+#include "kiv/platform/db/JsonReader.h"
 
 #include <QStringDecoder>
 #include <QStringList>

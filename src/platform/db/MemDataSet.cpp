@@ -1,8 +1,8 @@
-#include "platform/db/MemDataSet.h"
+#include "kiv/platform/db/MemDataSet.h"
 
-#include "platform/db/Field.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDateTime>
 #include <limits>

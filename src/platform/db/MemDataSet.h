@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/DataSet.h"
+#include "kiv/platform/db/DataSet.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "platform/db/SqlConnection.h"
+#include "kiv/platform/db/SqlConnection.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/SqlQuery.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/SqlQuery.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QSqlError>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/classes/Component.h"
+#include "kiv/platform/classes/Component.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "platform/db/SqlQuery.h"
+#include "kiv/platform/db/SqlQuery.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Field.h"
-#include "platform/db/SqlConnection.h"
-#include "platform/db/SqliteQuery.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/db/SqlConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDateTime>
 #include <QScopeGuard>

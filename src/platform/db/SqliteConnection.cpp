@@ -1,8 +1,8 @@
-#include "platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteConnection.h"
 
-#include "platform/db/SqliteQuery.h"
-#include "platform/classes/FilePathProperty.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/platform/classes/FilePathProperty.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDir>
 #include <QFileInfo>

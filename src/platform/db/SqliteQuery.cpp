@@ -1,10 +1,10 @@
-#include "platform/db/SqliteQuery.h"
+#include "kiv/platform/db/SqliteQuery.h"
 
-#include "platform/db/DataSource.h"
-#include "platform/db/Field.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDateTime>
 #include <algorithm>

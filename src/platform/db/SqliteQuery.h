@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/ParamQuery.h"
+#include "kiv/platform/db/ParamQuery.h"
 
 #include <QByteArrayView>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "platform/db/TextCursor.h"
+#include "kiv/platform/db/TextCursor.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QIODevice>
 

@@ -1,6 +1,6 @@
-#include "platform/forms/Application.h"
+#include "kiv/platform/forms/Application.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "platform/forms/Form.h"
+#include "kiv/platform/forms/Form.h"
 
-#include "platform/classes/FormFile.h"
-#include "platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/platform/classes/PropertyTable.h"
 
 namespace kiv {
 

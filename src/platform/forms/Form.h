@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/classes/Component.h"
-#include "platform/rtl/EnumInfo.h"
-#include "platform/classes/EventHandlers.h"
-#include "platform/classes/Filer.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/EventHandlers.h"
+#include "kiv/platform/classes/Filer.h"
 
 #include <QString>
 #include <cstdint>

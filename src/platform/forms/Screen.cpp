@@ -1,6 +1,6 @@
-#include "platform/forms/Screen.h"
+#include "kiv/platform/forms/Screen.h"
 
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "platform/forms/WindowFactories.h"
+#include "kiv/platform/forms/WindowFactories.h"
 
 #include <utility>
 

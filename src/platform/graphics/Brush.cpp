@@ -1,6 +1,6 @@
-#include "platform/graphics/Brush.h"
+#include "kiv/platform/graphics/Brush.h"
 
-#include "platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/PropertyTable.h"
 
 namespace kiv {
 

@@ -1,7 +1,7 @@
-#include "platform/graphics/Color.h"
+#include "kiv/platform/graphics/Color.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/graphics/GdiObjects.h"
-#include "platform/graphics/Geometry.h"
+#include "kiv/platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/Geometry.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/graphics/DeviceContextGlyphs.h"
+#include "kiv/platform/graphics/DeviceContextGlyphs.h"
 
 #include <QGlyphRun>
 #include <QImage>

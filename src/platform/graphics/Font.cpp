@@ -1,9 +1,9 @@
-#include "platform/graphics/Font.h"
+#include "kiv/platform/graphics/Font.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/graphics/Geometry.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/graphics/Geometry.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 namespace kiv {
 

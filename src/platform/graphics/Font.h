@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/rtl/EnumInfo.h"
-#include "platform/classes/Set.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/GdiObjects.h"
-#include "platform/graphics/GraphicsObject.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/classes/Set.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/GraphicsObject.h"
 
 #include <QString>
 #include <cstdint>

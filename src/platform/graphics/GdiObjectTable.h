@@ -2,7 +2,7 @@
 
 // The process-wide table behind GDI object handles. Internal to the device contexts.
 
-#include "platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/GdiObjects.h"
 
 #include <QImage>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "platform/graphics/GdiObjects.h"
-#include "platform/graphics/GdiObjectTable.h"
+#include "kiv/platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/GdiObjectTable.h"
 
 #include <array>
 #include <mutex>

@@ -4,7 +4,7 @@
 // and brushes, text metrics, object handles and the constants that go with them.
 // The values are those of the Windows headers, because page files store them.
 
-#include "platform/graphics/Geometry.h"
+#include "kiv/platform/graphics/Geometry.h"
 
 #include <QString>
 #include <cstdint>

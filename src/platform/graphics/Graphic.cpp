@@ -1,6 +1,6 @@
-#include "platform/graphics/Graphic.h"
+#include "kiv/platform/graphics/Graphic.h"
 
-#include "platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/PropertyTable.h"
 
 namespace kiv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/classes/Persistent.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/Persistent.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <memory>
 

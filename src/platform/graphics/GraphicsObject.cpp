@@ -1,6 +1,6 @@
-#include "platform/graphics/GraphicsObject.h"
+#include "kiv/platform/graphics/GraphicsObject.h"
 
-#include "platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/PropertyTable.h"
 
 namespace kiv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/classes/Persistent.h"
+#include "kiv/platform/classes/Persistent.h"
 
 #include <typeinfo>
 

@@ -1,9 +1,9 @@
-#include "platform/graphics/ImageGraphic.h"
+#include "kiv/platform/graphics/ImageGraphic.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/classes/Streams.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/Streams.h"
 
-#include "platform/graphics/DeviceContext.h"
+#include "kiv/platform/graphics/DeviceContext.h"
 
 #include <QBuffer>
 #include <QPainter>

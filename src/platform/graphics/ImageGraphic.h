@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/Graphic.h"
+#include "kiv/platform/graphics/Graphic.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
 
 namespace kiv {
 

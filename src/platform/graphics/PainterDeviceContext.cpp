@@ -1,6 +1,6 @@
-#include "platform/graphics/PainterDeviceContext.h"
-#include "platform/graphics/DeviceContextGlyphs.h"
-#include "platform/graphics/GdiObjectTable.h"
+#include "kiv/platform/graphics/PainterDeviceContext.h"
+#include "kiv/platform/graphics/DeviceContextGlyphs.h"
+#include "kiv/platform/graphics/GdiObjectTable.h"
 
 #include <QGlyphRun>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/DeviceContext.h"
+#include "kiv/platform/graphics/DeviceContext.h"
 
 #include <QFont>
 #include <QStringList>

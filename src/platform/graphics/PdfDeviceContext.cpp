@@ -1,7 +1,7 @@
-#include "platform/graphics/PdfDeviceContext.h"
-#include "platform/classes/StreamDevice.h"
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/PdfDeviceContext.h"
+#include "kiv/platform/classes/StreamDevice.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QPdfWriter>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/PainterDeviceContext.h"
+#include "kiv/platform/graphics/PainterDeviceContext.h"
 
 #include <QPageLayout>
 #include <QPageSize>

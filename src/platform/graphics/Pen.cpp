@@ -1,7 +1,7 @@
-#include "platform/graphics/Pen.h"
+#include "kiv/platform/graphics/Pen.h"
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/graphics/Geometry.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/graphics/Geometry.h"
 
 namespace kiv {
 

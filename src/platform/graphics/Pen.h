@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/rtl/EnumInfo.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/GraphicsObject.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/GraphicsObject.h"
 
 #include <cstdint>
 

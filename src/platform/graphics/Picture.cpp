@@ -1,9 +1,9 @@
-#include "platform/graphics/Picture.h"
+#include "kiv/platform/graphics/Picture.h"
 
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/classes/Streams.h"
-#include "platform/graphics/ImageGraphic.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/graphics/ImageGraphic.h"
 
 namespace kiv {
 

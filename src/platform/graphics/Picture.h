@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/GraphicsObject.h"
+#include "kiv/platform/graphics/GraphicsObject.h"
 
 #include <memory>
 

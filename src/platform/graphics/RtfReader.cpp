@@ -1,7 +1,7 @@
-#include "platform/graphics/RtfReader.h"
+#include "kiv/platform/graphics/RtfReader.h"
 
-#include "platform/rtl/Encoding.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QImage>
 #include <QStringDecoder>

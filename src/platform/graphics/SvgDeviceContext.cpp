@@ -1,6 +1,6 @@
-#include "platform/graphics/SvgDeviceContext.h"
+#include "kiv/platform/graphics/SvgDeviceContext.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QRegularExpression>
 #include <QSvgGenerator>

@@ -1,6 +1,6 @@
-#include "platform/printer/CupsConnection.h"
+#include "kiv/platform/printer/CupsConnection.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cups/cups.h>
 

@@ -1,7 +1,7 @@
-#include "platform/printer/CupsPrintJob.h"
+#include "kiv/platform/printer/CupsPrintJob.h"
 
-#include "platform/printer/CupsConnection.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/printer/CupsConnection.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cups/cups.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/graphics/PdfDeviceContext.h"
-#include "platform/printer/CupsQueue.h"
-#include "platform/printer/PrinterBackend.h"
+#include "kiv/platform/graphics/PdfDeviceContext.h"
+#include "kiv/platform/printer/CupsQueue.h"
+#include "kiv/platform/printer/PrinterBackend.h"
 
 #include <memory>
 #include <vector>

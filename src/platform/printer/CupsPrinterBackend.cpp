@@ -1,9 +1,9 @@
-#include "platform/printer/CupsPrinterBackend.h"
+#include "kiv/platform/printer/CupsPrinterBackend.h"
 
-#include "platform/printer/CupsConnection.h"
-#include "platform/printer/CupsPrintJob.h"
-#include "platform/printer/CupsQueue.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/printer/CupsConnection.h"
+#include "kiv/platform/printer/CupsPrintJob.h"
+#include "kiv/platform/printer/CupsQueue.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cups/cups.h>
 

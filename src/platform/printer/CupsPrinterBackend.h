@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/printer/PrinterBackend.h"
+#include "kiv/platform/printer/PrinterBackend.h"
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "platform/printer/CupsQueue.h"
+#include "kiv/platform/printer/CupsQueue.h"
 
-#include "platform/printer/CupsConnection.h"
+#include "kiv/platform/printer/CupsConnection.h"
 
 #include <cups/cups.h>
 

@@ -1,6 +1,6 @@
-#include "platform/printer/DeviceMode.h"
+#include "kiv/platform/printer/DeviceMode.h"
 
-#include "platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Conversions.h"
 
 namespace kiv {
 

@@ -1,8 +1,8 @@
-#include "platform/printer/FakePrinterBackend.h"
+#include "kiv/platform/printer/FakePrinterBackend.h"
 
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <algorithm>
 

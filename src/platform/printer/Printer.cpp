@@ -1,6 +1,6 @@
-#include "platform/printer/Printer.h"
+#include "kiv/platform/printer/Printer.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv {
 

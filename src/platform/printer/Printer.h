@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/printer/DeviceMode.h"
-#include "platform/printer/PrinterBackend.h"
+#include "kiv/platform/printer/DeviceMode.h"
+#include "kiv/platform/printer/PrinterBackend.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "platform/printer/PrinterBackend.h"
+#include "kiv/platform/printer/PrinterBackend.h"
 
 namespace kiv {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/rtl/EnumInfo.h"
-#include "platform/rtl/Currency.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/FormatSettings.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/rtl/Currency.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/FormatSettings.h"
 
 #include <QString>
 

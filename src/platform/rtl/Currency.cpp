@@ -1,6 +1,6 @@
-#include "platform/rtl/Currency.h"
+#include "kiv/platform/rtl/Currency.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cmath>
 #include <optional>

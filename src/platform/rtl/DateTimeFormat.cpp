@@ -1,7 +1,7 @@
 // FormatDateTime and the fixed date and time forms built on it.
 
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/TextBuilder.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/TextBuilder.h"
 
 namespace kiv {
 

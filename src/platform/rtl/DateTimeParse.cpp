@@ -1,8 +1,8 @@
 // StrToDate, StrToTime, StrToDateTime and their Try and Def forms.
 
-#include "platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Conversions.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cmath>
 

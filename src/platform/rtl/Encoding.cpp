@@ -1,4 +1,4 @@
-#include "platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Encoding.h"
 
 #include <QStringDecoder>
 

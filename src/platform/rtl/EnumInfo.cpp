@@ -1,4 +1,4 @@
-#include "platform/rtl/EnumInfo.h"
+#include "kiv/platform/rtl/EnumInfo.h"
 
 #include <QtGlobal>
 

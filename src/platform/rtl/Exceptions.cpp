@@ -1,4 +1,4 @@
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv {
 

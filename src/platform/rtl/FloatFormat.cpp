@@ -3,8 +3,8 @@
 // half up, the way the runtime these routines follow does it: a double first becomes
 // its 18 significant digits, an amount its exact 19.
 
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/TextBuilder.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/TextBuilder.h"
 
 #include <array>
 #include <bit>

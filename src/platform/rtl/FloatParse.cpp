@@ -1,8 +1,8 @@
 // Parsing of floating-point and currency text.
 
-#include "platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Conversions.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QVarLengthArray>
 

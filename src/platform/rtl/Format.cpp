@@ -1,8 +1,8 @@
 // Format: printf-like formatting with the runtime's conversion codes.
 
-#include "platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Conversions.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv {
 

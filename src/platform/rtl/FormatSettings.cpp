@@ -1,4 +1,4 @@
-#include "platform/rtl/FormatSettings.h"
+#include "kiv/platform/rtl/FormatSettings.h"
 
 #include <QLocale>
 #include <QStringList>

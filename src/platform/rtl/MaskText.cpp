@@ -1,6 +1,6 @@
 // FormatMaskText: edit masks applied to stored text.
 
-#include "platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Conversions.h"
 
 #include <algorithm>
 #include <vector>

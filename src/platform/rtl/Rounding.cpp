@@ -1,6 +1,6 @@
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/rtl/Rounding.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "platform/widgets/PrinterSetupDialog.h"
+#include "kiv/platform/widgets/PrinterSetupDialog.h"
 
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

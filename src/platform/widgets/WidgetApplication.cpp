@@ -1,7 +1,7 @@
-#include "platform/widgets/WidgetApplication.h"
+#include "kiv/platform/widgets/WidgetApplication.h"
 
-#include "platform/forms/Application.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QApplication>
 #include <QMessageBox>

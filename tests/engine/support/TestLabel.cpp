@@ -1,10 +1,10 @@
 #include "engine/support/TestLabel.h"
 
-#include "engine/KivRep.h"
-#include "export/KivRtf.h"
-#include "output/ZelOut.h"
-#include "platform/rtl/Rounding.h"
-#include "values/KivVar.h"
+#include "kiv/engine/KivRep.h"
+#include "kiv/export/KivRtf.h"
+#include "kiv/output/ZelOut.h"
+#include "kiv/platform/rtl/Rounding.h"
+#include "kiv/values/KivVar.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // A printable control for engine tests: it writes its text with one TextOut per line,
 // so that the playback of a page tells which band printed where.
 
-#include "engine/KivBandControl.h"
+#include "kiv/engine/KivBandControl.h"
 
 #include <QString>
 

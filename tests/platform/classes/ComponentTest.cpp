@@ -2,9 +2,9 @@
 
 #include "TestComponents.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 
 #include "TestComponents.h"
 
-#include "platform/classes/FormFile.h"
-#include "platform/classes/FormParser.h"
-#include "platform/classes/FormWriter.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/platform/classes/FormParser.h"
+#include "kiv/platform/classes/FormWriter.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/Exceptions.h"
 #include "support/FuzzSeed.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "TestComponents.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 namespace kiv::test {
 

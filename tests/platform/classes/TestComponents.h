@@ -3,10 +3,10 @@
 // Small component classes for the tests: one publishes a property of every kind and
 // stores extra values through DefineProperties; the others are containers.
 
-#include "platform/classes/Control.h"
-#include "platform/rtl/EnumInfo.h"
-#include "platform/graphics/Font.h"
-#include "platform/graphics/Pen.h"
+#include "kiv/platform/classes/Control.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/graphics/Pen.h"
 
 #include <QByteArray>
 #include <QStringList>

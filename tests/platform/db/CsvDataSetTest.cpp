@@ -1,8 +1,8 @@
-#include "platform/db/CsvDataSet.h"
+#include "kiv/platform/db/CsvDataSet.h"
 #include "platform/db/FileDataFixture.h"
-#include "platform/db/Field.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "platform/classes/Filer.h"
-#include "platform/classes/FormWriter.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/DbRegistration.h"
-#include "platform/db/Field.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
-#include "platform/forms/Form.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/Filer.h"
+#include "kiv/platform/classes/FormWriter.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/DbRegistration.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/platform/forms/Form.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

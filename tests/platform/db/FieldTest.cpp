@@ -1,5 +1,5 @@
-#include "platform/db/Field.h"
-#include "platform/rtl/DateTime.h"
+#include "kiv/platform/db/Field.h"
+#include "kiv/platform/rtl/DateTime.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/DataSet.h"
-#include "platform/db/Field.h"
+#include "kiv/platform/db/DataSet.h"
+#include "kiv/platform/db/Field.h"
 
 #include <QDir>
 #include <QFile>

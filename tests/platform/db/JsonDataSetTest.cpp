@@ -1,7 +1,7 @@
 #include "platform/db/FileDataFixture.h"
-#include "platform/db/JsonDataSet.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/JsonDataSet.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,13 +1,13 @@
-#include "platform/classes/Streams.h"
-#include "platform/db/DataLink.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Field.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/db/DataLink.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/Field.h"
 #include "platform/db/RecordingLink.h"
-#include "platform/db/MemDataSet.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FormatSettings.h"
+#include "kiv/platform/db/MemDataSet.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/FormatSettings.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

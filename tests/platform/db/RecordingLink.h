@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/DataLink.h"
-#include "platform/db/Field.h"
+#include "kiv/platform/db/DataLink.h"
+#include "kiv/platform/db/Field.h"
 
 #include <QStringList>
 

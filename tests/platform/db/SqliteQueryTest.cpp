@@ -1,12 +1,12 @@
-#include "platform/classes/Streams.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Field.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/Field.h"
 #include "platform/db/RecordingLink.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteQuery.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/db/SqliteConnection.h"
+#include "kiv/platform/db/SqliteQuery.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "platform/forms/Application.h"
-#include "platform/forms/Screen.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/forms/Application.h"
+#include "kiv/platform/forms/Screen.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Colours, fonts, pens and brushes as values.
 
-#include "platform/classes/PropertyTable.h"
-#include "platform/graphics/Brush.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Font.h"
-#include "platform/graphics/Pen.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/graphics/Brush.h"
+#include "kiv/platform/graphics/Color.h"
+#include "kiv/platform/graphics/Font.h"
+#include "kiv/platform/graphics/Pen.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/graphics/LoggingDeviceContext.h"
-#include "platform/graphics/RasterDeviceContext.h"
+#include "kiv/platform/graphics/LoggingDeviceContext.h"
+#include "kiv/platform/graphics/RasterDeviceContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/graphics/PdfDeviceContext.h"
-#include "platform/graphics/PdfFileJoin.h"
-#include "platform/classes/Streams.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/PdfDeviceContext.h"
+#include "kiv/platform/graphics/PdfFileJoin.h"
+#include "kiv/platform/classes/Streams.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/graphics/Picture.h"
+#include "kiv/platform/graphics/Picture.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Component.h"
-#include "platform/classes/FormFile.h"
-#include "platform/classes/PropertyTable.h"
-#include "platform/graphics/ImageGraphic.h"
+#include "kiv/platform/classes/ClassRegistry.h"
+#include "kiv/platform/classes/Component.h"
+#include "kiv/platform/classes/FormFile.h"
+#include "kiv/platform/classes/PropertyTable.h"
+#include "kiv/platform/graphics/ImageGraphic.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,9 +2,9 @@
 // words, Unicode with skip counts, code pages, nesting, tables, pictures and unknown
 // destinations; broken documents and documents past the limits fail with the place.
 
-#include "platform/graphics/RtfReader.h"
+#include "kiv/platform/graphics/RtfReader.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include "support/FuzzSeed.h"
 

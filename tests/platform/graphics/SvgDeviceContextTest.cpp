@@ -1,6 +1,6 @@
-#include "platform/graphics/SvgDeviceContext.h"
+#include "kiv/platform/graphics/SvgDeviceContext.h"
 
-#include "platform/graphics/GdiObjects.h"
+#include "kiv/platform/graphics/GdiObjects.h"
 
 #include <gtest/gtest.h>
 

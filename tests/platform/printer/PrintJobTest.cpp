@@ -1,7 +1,7 @@
-#include "platform/graphics/DeviceContext.h"
-#include "platform/printer/FakePrinterBackend.h"
-#include "platform/printer/Printer.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/graphics/DeviceContext.h"
+#include "kiv/platform/printer/FakePrinterBackend.h"
+#include "kiv/platform/printer/Printer.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "QStringPrinter.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/DateTime.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "QStringPrinter.h"
-#include "platform/rtl/Encoding.h"
+#include "kiv/platform/rtl/Encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Enumerations declared with KIV_ENUM and the identifier tables they get.
 
-#include "platform/rtl/EnumInfo.h"
-#include "platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/EnumInfo.h"
+#include "kiv/platform/rtl/Conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "QStringPrinter.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rtl/FormatSettings.h"
+#include "kiv/platform/rtl/FormatSettings.h"
 
 namespace kiv::test {
 

@@ -1,6 +1,6 @@
 #include "FixedSettings.h"
 #include "QStringPrinter.h"
-#include "platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "QStringPrinter.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/FormatSettings.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/FormatSettings.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #include "QStringPrinter.h"
-#include "platform/rtl/Currency.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Rounding.h"
+#include "kiv/platform/rtl/Currency.h"
+#include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Rounding.h"
 
 #include <gtest/gtest.h>
 

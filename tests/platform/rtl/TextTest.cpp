@@ -1,7 +1,7 @@
 #include "FixedSettings.h"
 #include "QStringPrinter.h"
-#include "platform/rtl/Conversions.h"
-#include "platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/Conversions.h"
+#include "kiv/platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 
