@@ -24,18 +24,18 @@ QStringList DataSetNames(const TForm& Form)
 
 } // namespace
 
-void ReplaceDataSets(TForm& Form, const QStringList& Specs)
+void ReplaceDataSets(TForm& Form, const QStringList& Arguments)
 {
-    for (const QString& Spec : Specs) {
-        const qsizetype Equals = Spec.indexOf(QLatin1Char('='));
-        if (Equals <= 0 || Equals == Spec.size() - 1)
-            throw TUsageError{QStringLiteral("--data '%1': write NAME=FILE.csv or NAME=FILE.json[#/pointer]").arg(Spec)};
-        const QString Name = Spec.left(Equals);
-        const QString File = Spec.mid(Equals + 1);
+    for (const QString& Argument : Arguments) {
+        const qsizetype Equals = Argument.indexOf(QLatin1Char('='));
+        if (Equals <= 0 || Equals == Argument.size() - 1)
+            throw TUsageError{QStringLiteral("--data '%1': write NAME=FILE.csv or NAME=FILE.json[#/pointer]").arg(Argument)};
+        const QString Name = Argument.left(Equals);
+        const QString File = Argument.mid(Equals + 1);
         auto* Old = dynamic_cast<TDataSet*>(Form.FindComponent(Name));
         if (!Old) {
             const QStringList Names = DataSetNames(Form);
-            throw TUsageError{Names.isEmpty() ? QStringLiteral("--data '%1': the form has no dataset").arg(Spec)
+            throw TUsageError{Names.isEmpty() ? QStringLiteral("--data '%1': the form has no dataset").arg(Argument)
                                               : QStringLiteral("--data: the form has no dataset '%1'; it has %2")
                                                     .arg(Name, Names.join(QStringLiteral(", ")))};
         }
@@ -49,7 +49,7 @@ void ReplaceDataSets(TForm& Form, const QStringList& Specs)
         }
         const QString Suffix = QFileInfo(Path).suffix().toLower();
         if (Suffix != QLatin1String("csv") && Suffix != QLatin1String("json"))
-            throw TUsageError{QStringLiteral("--data '%1': kiv reads data from .csv and .json files").arg(Spec)};
+            throw TUsageError{QStringLiteral("--data '%1': kiv reads data from .csv and .json files").arg(Argument)};
 
         std::vector<TDataSource*> Showing;
         for (int I = 0; I < Form.ComponentCount(); ++I)

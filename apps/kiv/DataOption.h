@@ -13,6 +13,6 @@ namespace kiv::cli {
 /// over FILE under the same name, and the data sources that showed it show the new one. A NAME that names no dataset, and a file
 /// kiv cannot read as data, are usage errors naming them. Call before anything opens
 /// the datasets.
-void ReplaceDataSets(TForm& Form, const QStringList& Specs);
+void ReplaceDataSets(TForm& Form, const QStringList& Arguments);
 
 } // namespace kiv::cli

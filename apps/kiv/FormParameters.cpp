@@ -170,16 +170,16 @@ TFormParameters::TFormParameters(TForm& Form)
             FQueries.push_back(Query);
 }
 
-void TFormParameters::OverrideDatabases(const QStringList& Specs)
+void TFormParameters::OverrideDatabases(const QStringList& Overrides)
 {
-    for (const QString& Spec : Specs) {
+    for (const QString& Override : Overrides) {
         TSqliteConnection* Target = nullptr;
-        QString File = Spec;
-        const qsizetype Equals = Spec.indexOf(QLatin1Char('='));
+        QString File = Override;
+        const qsizetype Equals = Override.indexOf(QLatin1Char('='));
         for (TSqliteConnection* Connection : FConnections)
-            if (Equals > 0 && Connection->Name().compare(Spec.left(Equals), Qt::CaseInsensitive) == 0) {
+            if (Equals > 0 && Connection->Name().compare(Override.left(Equals), Qt::CaseInsensitive) == 0) {
                 Target = Connection;
-                File = Spec.mid(Equals + 1);
+                File = Override.mid(Equals + 1);
             }
         if (!Target && FConnections.size() == 1)
             Target = FConnections.front();
@@ -187,7 +187,7 @@ void TFormParameters::OverrideDatabases(const QStringList& Specs)
             throw TUsageError{FConnections.empty()
                                   ? QStringLiteral("--database: the form has no database connection")
                                   : QStringLiteral("--database '%1': name the connection, one of %2, as NAME=FILE")
-                                        .arg(Spec, NamesOf(FConnections).join(QStringLiteral(", ")))};
+                                        .arg(Override, NamesOf(FConnections).join(QStringLiteral(", ")))};
         // A file named on the command line is found from the working directory.
         Target->SetDatabase(QFileInfo(File).absoluteFilePath());
     }

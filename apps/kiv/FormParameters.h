@@ -43,7 +43,7 @@ public:
 
     /// Points connections at other files: "FILE" when the form has one connection,
     /// "NAME=FILE" for any. Call before anything reads the queries' parameters.
-    void OverrideDatabases(const QStringList& Specs);
+    void OverrideDatabases(const QStringList& Overrides);
     /// Each parameter name with what takes it ("customer: query InvoiceQuery,
     /// variable CustomerNo"), in the order first met.
     QStringList Describe();

@@ -595,13 +595,13 @@ TEST_F(KivRun, CsvExampleAndDataFromCsvAndJsonFilesInPlaceOfAnyDataset)
     ASSERT_EQ(FromJson.ExitCode, 0) << FromJson.Err.toStdString();
     EXPECT_EQ(PdfText(Out("json.pdf")), Text);
 
-    for (const auto& [Spec, Message] :
+    for (const auto& [Argument, Message] :
          {std::pair{"Nope=" + Orders, QStringLiteral("the form has no dataset 'Nope'; it has OrderQuery")},
           {"OrderQuery", QStringLiteral("write NAME=FILE.csv")},
           {"OrderQuery=" + Orders + ".txt", QStringLiteral("kiv reads data from .csv and .json files")},
           {"OrderQuery=" + Json + "#/export/nothing", QStringLiteral("names nothing here")},
           {"OrderQuery=" + Out("missing.csv"), QStringLiteral("missing.csv")}}) {
-        const TProcessResult Bad = KivRunCommand({Form("orders-list"), "-o", Out("bad.pdf"), "--data", Spec});
+        const TProcessResult Bad = KivRunCommand({Form("orders-list"), "-o", Out("bad.pdf"), "--data", Argument});
         EXPECT_NE(Bad.ExitCode, 0);
         EXPECT_TRUE(Bad.Err.contains(Message)) << Bad.Err.toStdString();
         EXPECT_FALSE(QFile::exists(Out("bad.pdf")));

@@ -19,7 +19,7 @@ void PutDWord(QByteArray& B, std::uint32_t Value)
     B.append(Bytes, 4);
 }
 
-int PaletteSize(const TBitmapFileSpec& S)
+int PaletteSize(const TBitmapLayout& S)
 {
     if (S.BitCount > 8)
         return 0;
@@ -28,13 +28,13 @@ int PaletteSize(const TBitmapFileSpec& S)
 
 // The colour index of a pixel; runs of two equal indexes give run-length data both
 // encoded and literal runs.
-int IndexAt(const TBitmapFileSpec& S, int X, int Y)
+int IndexAt(const TBitmapLayout& S, int X, int Y)
 {
     return (X / 2 + 3 * Y) % PaletteSize(S);
 }
 
 // A raw pixel value of 16 or 32 bits per pixel: channel values spread over each mask.
-std::uint32_t RawAt(const TBitmapFileSpec& S, int X, int Y)
+std::uint32_t RawAt(const TBitmapLayout& S, int X, int Y)
 {
     const std::uint32_t Channels[3] = {std::uint32_t(40 * X + 11), std::uint32_t(50 * Y + 7),
                                        std::uint32_t(13 * X * Y + 90)};
@@ -49,7 +49,7 @@ std::uint32_t RawAt(const TBitmapFileSpec& S, int X, int Y)
     return Raw;
 }
 
-QByteArray PlainRow(const TBitmapFileSpec& S, int Y)
+QByteArray PlainRow(const TBitmapLayout& S, int Y)
 {
     QByteArray Row;
     int Bits = 0;
@@ -83,7 +83,7 @@ QByteArray PlainRow(const TBitmapFileSpec& S, int Y)
 }
 
 // Even rows as encoded runs of equal indexes, odd rows as one literal run.
-QByteArray RunLengthRow(const TBitmapFileSpec& S, int Y)
+QByteArray RunLengthRow(const TBitmapLayout& S, int Y)
 {
     const bool Nibbles = S.BitCount == 4;
     QByteArray Row;
@@ -120,7 +120,7 @@ QByteArray RunLengthRow(const TBitmapFileSpec& S, int Y)
 
 } // namespace
 
-QByteArray MakeBitmapFile(const TBitmapFileSpec& S)
+QByteArray MakeBitmapFile(const TBitmapLayout& S)
 {
     QByteArray Info;
     const bool RunLength = S.Compression == 1 || S.Compression == 2;
@@ -169,10 +169,10 @@ QByteArray MakeBitmapFile(const TBitmapFileSpec& S)
     return File + Info + Bits;
 }
 
-const std::vector<TBitmapFileSpec>& EveryBitmapLayout()
+const std::vector<TBitmapLayout>& EveryBitmapLayout()
 {
-    static const std::vector<TBitmapFileSpec> Layouts = [] {
-        std::vector<TBitmapFileSpec> L;
+    static const std::vector<TBitmapLayout> Layouts = [] {
+        std::vector<TBitmapLayout> L;
         for (const int Bits : {1, 4, 8, 16, 24, 32})
             L.push_back({.Name = "windows", .BitCount = Bits});
         for (const int Bits : {1, 4, 8, 24})

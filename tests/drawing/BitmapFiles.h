@@ -8,7 +8,7 @@
 namespace kiv {
 
 /// How a test bitmap file is laid out.
-struct TBitmapFileSpec {
+struct TBitmapLayout {
     const char* Name;
     bool Core = false;        ///< 12-byte OS/2 header instead of the 40-byte Windows one
     int BitCount = 24;
@@ -23,10 +23,10 @@ struct TBitmapFileSpec {
 
 /// A bitmap file of the given layout holding a pattern that every pixel of differs
 /// from its neighbours in some channel, so that a decoding fault shows in the pixels.
-QByteArray MakeBitmapFile(const TBitmapFileSpec& Spec);
+QByteArray MakeBitmapFile(const TBitmapLayout& Layout);
 
 /// One file of every layout the bitmap reader takes: each depth, both header layouts,
 /// run-length encoding, bit-field masks, top-down rows, a short palette.
-const std::vector<TBitmapFileSpec>& EveryBitmapLayout();
+const std::vector<TBitmapLayout>& EveryBitmapLayout();
 
 } // namespace kiv

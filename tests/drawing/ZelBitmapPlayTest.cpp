@@ -20,7 +20,7 @@ namespace kiv {
 namespace {
 
 struct TPlacedBitmap {
-    TBitmapFileSpec Spec;
+    TBitmapLayout Layout;
     TRect Rect;       ///< where it lands at 96 pixels per inch, right and bottom inclusive
     bool Stretched;
 };
@@ -49,7 +49,7 @@ std::unique_ptr<TZelZelFile> RecordedPictures()
     TZelCanvas& Canvas = Output.ZelCanvas();
     for (const TPlacedBitmap& P : Placed) {
         TMemoryStream Bytes;
-        Bytes.WriteBytes(MakeBitmapFile(P.Spec));
+        Bytes.WriteBytes(MakeBitmapFile(P.Layout));
         if (P.Stretched)
             Canvas.StretchDrawBitmap(P.Rect, Bytes);
         else
@@ -107,10 +107,10 @@ std::vector<TProbe> PictureProbes()
     for (const TPlacedBitmap& P : Placed) {
         TZelBitmap Bitmap;
         TMemoryStream Bytes;
-        Bytes.WriteBytes(MakeBitmapFile(P.Spec));
+        Bytes.WriteBytes(MakeBitmapFile(P.Layout));
         Bytes.SetPosition(0);
         Bitmap.LoadFromStream(Bytes);
-        AddProbes(Probes, Bitmap.Image(), {P.Rect.Left, P.Rect.Top, P.Rect.Right + 1, P.Rect.Bottom + 1}, P.Spec.Name);
+        AddProbes(Probes, Bitmap.Image(), {P.Rect.Left, P.Rect.Top, P.Rect.Right + 1, P.Rect.Bottom + 1}, P.Layout.Name);
     }
     const QImage Quarters = QImage::fromData(test::QuarterPicture("PNG"));
     AddProbes(Probes, Quarters, PngStretched, "PNG stretched");

@@ -39,25 +39,25 @@ QImage DrawnThroughPng(const TZelBitmap& Bitmap, int Width, int Height)
 
 TEST(ZelBitmap, EveryLayoutDrawsTheSamePixelsQtDecodes)
 {
-    for (const TBitmapFileSpec& Spec : EveryBitmapLayout()) {
-        SCOPED_TRACE(QStringLiteral("%1, %2 bits").arg(QLatin1String(Spec.Name)).arg(Spec.BitCount).toStdString());
-        const QByteArray File = MakeBitmapFile(Spec);
+    for (const TBitmapLayout& Layout : EveryBitmapLayout()) {
+        SCOPED_TRACE(QStringLiteral("%1, %2 bits").arg(QLatin1String(Layout.Name)).arg(Layout.BitCount).toStdString());
+        const QByteArray File = MakeBitmapFile(Layout);
         const QImage Expected = QImage::fromData(File, "BMP").convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(Expected.isNull()) << "Qt cannot read the test file";
-        ASSERT_EQ(Expected.size(), QSize(Spec.Width, Spec.Height));
+        ASSERT_EQ(Expected.size(), QSize(Layout.Width, Layout.Height));
 
         TZelBitmap Bitmap;
         Bitmap.SetPixelsPerInch(96);
         Load(Bitmap, File);
-        EXPECT_EQ(Bitmap.BitmapType(), Spec.Core ? zbtPresMan : zbtWindows);
-        EXPECT_EQ(Bitmap.Monochrome(), Spec.BitCount == 1);
-        ASSERT_EQ(Bitmap.Width(), Spec.Width);
-        ASSERT_EQ(Bitmap.Height(), Spec.Height);
+        EXPECT_EQ(Bitmap.BitmapType(), Layout.Core ? zbtPresMan : zbtWindows);
+        EXPECT_EQ(Bitmap.Monochrome(), Layout.BitCount == 1);
+        ASSERT_EQ(Bitmap.Width(), Layout.Width);
+        ASSERT_EQ(Bitmap.Height(), Layout.Height);
 
-        const QImage Drawn = DrawnThroughPng(Bitmap, Spec.Width, Spec.Height);
+        const QImage Drawn = DrawnThroughPng(Bitmap, Layout.Width, Layout.Height);
         int Wrong = 0;
-        for (int Y = 0; Y < Spec.Height; ++Y)
-            for (int X = 0; X < Spec.Width; ++X)
+        for (int Y = 0; Y < Layout.Height; ++Y)
+            for (int X = 0; X < Layout.Width; ++X)
                 if (Drawn.pixel(X, Y) != Expected.pixel(X, Y) && Wrong++ < 3)
                     ADD_FAILURE() << "pixel " << X << "," << Y << ": drawn " << std::hex << Drawn.pixel(X, Y)
                                   << ", Qt " << Expected.pixel(X, Y);
@@ -68,7 +68,7 @@ TEST(ZelBitmap, EveryLayoutDrawsTheSamePixelsQtDecodes)
 TEST(ZelBitmap, ColourTableAndPixelSizes)
 {
     struct Case {
-        TBitmapFileSpec Spec;
+        TBitmapLayout Layout;
         int ColorSize;
         int BitsSize;
     };
@@ -80,9 +80,9 @@ TEST(ZelBitmap, ColourTableAndPixelSizes)
         {{.Name = "24 bits", .BitCount = 24}, 0, 24 * 5},
     };
     for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Spec.Name);
+        SCOPED_TRACE(C.Layout.Name);
         TZelBitmap Bitmap;
-        Load(Bitmap, MakeBitmapFile(C.Spec));
+        Load(Bitmap, MakeBitmapFile(C.Layout));
         EXPECT_EQ(Bitmap.ColorSize(), C.ColorSize);
         EXPECT_EQ(Bitmap.BitsSize(), C.BitsSize);
     }
@@ -263,12 +263,12 @@ TEST(ZelBitmap, SeedCorpusFilesLoad)
         ASSERT_TRUE(QDir().mkpath(Folder));
     }
     int Number = 0;
-    for (const TBitmapFileSpec& Spec : EveryBitmapLayout()) {
-        const QByteArray File = MakeBitmapFile(Spec);
+    for (const TBitmapLayout& Layout : EveryBitmapLayout()) {
+        const QByteArray File = MakeBitmapFile(Layout);
         TZelBitmap Bitmap;
-        EXPECT_NO_THROW(Load(Bitmap, File)) << Spec.Name;
+        EXPECT_NO_THROW(Load(Bitmap, File)) << Layout.Name;
         if (!Corpus.isEmpty()) {
-            QFile Out(Folder + QStringLiteral("/%1-%2-%3.bmp").arg(++Number).arg(QLatin1String(Spec.Name)).arg(Spec.BitCount));
+            QFile Out(Folder + QStringLiteral("/%1-%2-%3.bmp").arg(++Number).arg(QLatin1String(Layout.Name)).arg(Layout.BitCount));
             ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
             ASSERT_EQ(Out.write(File), File.size());
         }
