@@ -8,23 +8,15 @@
 #include "kiv/platform/db/Field.h"
 #include "kiv/platform/rtl/Exceptions.h"
 
+#include "InputFile.h"
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 using namespace kiv;
-
-namespace {
-
-QString FilePath;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     static QCoreApplication App(*Argc, *Argv);
-    static QTemporaryDir Dir;
-    FilePath = Dir.filePath(QStringLiteral("input.csv"));
     return 0;
 }
 
@@ -33,12 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (Size == 0)
         return 0;
     const uint8_t Options = Data[0];
-    {
-        QFile File(FilePath);
-        if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        File.write(reinterpret_cast<const char*>(Data + 1), qint64(Size - 1));
-    }
+    const QString FilePath =
+        WriteInputFile(QStringLiteral("input.csv"), QByteArrayView(reinterpret_cast<const char*>(Data + 1), qsizetype(Size - 1)));
     TCsvDataSet Csv;
     Csv.SetFileName(FilePath);
     Csv.SetSeparator(Options & 1 ? QStringLiteral(";") : QStringLiteral(","));

@@ -6,23 +6,15 @@
 #include "kiv/platform/db/JsonDataSet.h"
 #include "kiv/platform/rtl/Exceptions.h"
 
+#include "InputFile.h"
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 using namespace kiv;
-
-namespace {
-
-QString FilePath;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     static QCoreApplication App(*Argc, *Argv);
-    static QTemporaryDir Dir;
-    FilePath = Dir.filePath(QStringLiteral("input.json"));
     return 0;
 }
 
@@ -31,12 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const QByteArray Input(reinterpret_cast<const char*>(Data), qsizetype(Size));
     const qsizetype Break = Input.indexOf('\n');
     const QString Pointer = Break < 0 ? QString() : QString::fromUtf8(Input.left(Break));
-    {
-        QFile File(FilePath);
-        if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        File.write(Input.mid(Break + 1));
-    }
+    const QString FilePath = WriteInputFile(QStringLiteral("input.json"), Input.mid(Break + 1));
     TJsonDataSet Json;
     Json.SetFileName(FilePath);
     Json.SetPointer(Pointer);
