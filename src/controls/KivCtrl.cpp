@@ -459,7 +459,8 @@ int TKivLabel::GetYSpot(int Y) const
 
 void TKivLabel::InitPrint(TZelCanvas& ZelCanvas, const TRect& Rect)
 {
-    FBrushSet->Assign(FBrush.get());
+    // Every branch sets both colour and style of the working brush, so it takes
+    // nothing from the label's own brush.
     if (FTransparent) {
         FBrushSet->SetColor(clWhite);
         FBrushSet->SetStyle(bsClear);

@@ -21,8 +21,13 @@ namespace kiv {
 
 void KivDrawBorder(TZelCanvas& Canvas, const TRect& Rect, TKivBorderType BorderType, bool Painting)
 {
-    const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
     TBrush& Brush = Canvas.Brush();
+    // Most bands and labels have no border: they only leave the brush clear.
+    if (BorderType == btNone && !Painting) {
+        Brush.SetStyle(bsClear);
+        return;
+    }
+    const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
     if (Painting && BorderType != btSingle) {
         TPen& Pen = Canvas.Pen();
         Pen.SetWidth(1);
@@ -293,7 +298,11 @@ void TKivBand::DrawBackground(TKivPage& APage, int AHeight)
     TZelCanvas* const Canvas = APage.Canvas();
     if (!Canvas)
         return;
-    const TRect Area = BandArea(APage, *this, AHeight);
+    const bool Filled = ColorToRGB(Color()) != White;
+    // The area takes the page's geometry; a band without shade, fill and border, as
+    // most are, draws nothing with it.
+    const TRect Area =
+        FShade != spNone || Filled || FBorderType != btNone ? BandArea(APage, *this, AHeight) : TRect{};
     if (FShade != spNone) {
         Canvas->SetFont(*Font());
         Canvas->Brush().SetColor(TColor(White));
@@ -306,7 +315,7 @@ void TKivBand::DrawBackground(TKivPage& APage, int AHeight)
     Canvas->SetPen(*FPen);
     FBrush->SetColor(Color());
     Canvas->SetBrush(*FBrush);
-    if (ColorToRGB(Color()) != White)
+    if (Filled)
         APage.FillRect(Bounds(0, 1, Area.Right - Area.Left, AHeight));
     KivDrawBorder(*Canvas, Area, FBorderType, false);
 }

@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -85,12 +86,24 @@ int ObjectBodySize(quint16 Kind, bool AnsiFont)
     }
 }
 
-qint32 CheckedLength(qint64 Size, const char* What)
+[[noreturn]] Q_DECL_COLD_FUNCTION void RaiseTooLong(qint64 Size, const char* What)
+{
+    throw EWriteError(QStringLiteral("%1 of %2 bytes is too large for a page file (at most 2 GiB)")
+                          .arg(QString::fromLatin1(What))
+                          .arg(Size));
+}
+
+[[noreturn]] Q_DECL_COLD_FUNCTION void RaiseNotRecording()
+{
+    throw EInvalidOperation(QStringLiteral("The page file is not recording; BeginDoc starts it"));
+}
+
+// Every text record checks its length: the message is made apart, so that the check
+// stays a compare where it is inlined.
+inline qint32 CheckedLength(qint64 Size, const char* What)
 {
     if (Size > MaxStreamSize)
-        throw EWriteError(QStringLiteral("%1 of %2 bytes is too large for a page file (at most 2 GiB)")
-                              .arg(QString::fromLatin1(What))
-                              .arg(Size));
+        RaiseTooLong(Size, What);
     return qint32(Size);
 }
 
@@ -103,13 +116,6 @@ void AppendUtf16(TZelBytes& Out, const QChar* Text, qsizetype Count)
         for (qsizetype I = 0; I < Count; ++I)
             W.Word(Text[I].unicode());
     }
-}
-
-// Whether two face names are equal; at once for copies of one name, which share their
-// characters, as the name of the last font selection and the canvas font's mostly do.
-bool SameFaceName(const QString& A, const QString& B)
-{
-    return A.size() == B.size() && (A.constData() == B.constData() || A == B);
 }
 
 QString Utf16FromLittleEndian(const QByteArray& Bytes)
@@ -159,6 +165,19 @@ bool SameLog(const TZelLogFont& A, const TZelLogFont& B)
             return true;
     }
     return true;
+}
+
+// Whether two logical fonts agree in every field that a font entry takes from them
+// (SelectNewFont): the entry's size, colour and face name come from the font. Only
+// these are compared: the canvas has just stored the height and the angle, and a
+// wider load over those fresh 4-byte stores would wait for them to reach the cache.
+bool SameRecordedFields(const LOGFONTW& A, const LOGFONTW& B)
+{
+    // The eight one-byte fields from lfItalic to lfPitchAndFamily, without padding.
+    constexpr std::size_t ByteFields = offsetof(LOGFONTW, lfFaceName) - offsetof(LOGFONTW, lfItalic);
+    static_assert(ByteFields == 8);
+    return A.lfEscapement == B.lfEscapement && A.lfWeight == B.lfWeight
+        && std::memcmp(&A.lfItalic, &B.lfItalic, ByteFields) == 0;
 }
 
 } // namespace
@@ -312,9 +331,9 @@ void TZelZelFile::NewPage()
     CheckStreamLimit();
     FPages.push_back({qint32(FStream->Position())});
     StartPageRecords();
-    for (int Current : {FCurrFont, FCurrPen, FCurrBrush}) {
-        if (Current != -1)
-            WriteSelection(Current);
+    for (const TSelected& Selected : {FCurrFont, FCurrPen, FCurrBrush}) {
+        if (Selected.Current != -1)
+            WriteSelection(Selected.Current);
     }
 }
 
@@ -372,19 +391,29 @@ void TZelZelFile::WriteSelection(int Index)
 // index finds the first equal entry.
 template <typename TLog>
 void TZelZelFile::SelectLog(TZelZelFileObjectTypes Kind, TLog TZelZelFileObject::*Field, const TLog& Log,
-                            int& Current)
+                            TSelected& Selected)
 {
-    // A report selects the same few objects again and again, mostly the current one:
-    // that is known without making an entry to compare.
-    const bool IsCurrent = Current >= 0 && Current < int(FObjects.size())
-        && FObjects[std::size_t(Current)].ObjectType == Kind && SameLog(FObjects[std::size_t(Current)].*Field, Log);
-    if (!IsCurrent) {
-        TZelZelFileObject Object;
-        Object.ObjectType = Kind;
-        Object.*Field = Log;
-        Current = ObjectIndexOf(Object);
-    }
-    WriteSelection(Current);
+    const auto Holds = [&](int Index) {
+        return Index >= 0 && Index < int(FObjects.size()) && FObjects[std::size_t(Index)].ObjectType == Kind
+            && SameLog(FObjects[std::size_t(Index)].*Field, Log);
+    };
+    // A report selects the same few objects again and again, mostly the current one
+    // or, where a band and its labels take turns, the one before: that is known
+    // without making an entry to compare.
+    if (!Holds(Selected.Current))
+        Selected.Take(Holds(Selected.Previous) ? Selected.Previous : EntryIndexOf(Kind, Field, Log));
+    WriteSelection(Selected.Current);
+}
+
+// Out of line, so that the entry it makes takes no room in the frame of every selection.
+template <typename TLog>
+Q_NEVER_INLINE int TZelZelFile::EntryIndexOf(TZelZelFileObjectTypes Kind, TLog TZelZelFileObject::*Field,
+                                             const TLog& Log)
+{
+    TZelZelFileObject Object;
+    Object.ObjectType = Kind;
+    Object.*Field = Log;
+    return ObjectIndexOf(Object);
 }
 
 void TZelZelFile::SetLogFont(const TZelLogFont& Font)
@@ -412,16 +441,21 @@ T CheckedField(int Value, const char* What)
 
 void TZelZelFile::SetLogFont(const TFont& Font, const LOGFONTW& LogFont)
 {
-    // LOGFONTW has no padding, so equal bytes are equal fields; memcmp is much quicker
-    // than comparing the face name character by character.
-    static_assert(std::has_unique_object_representations_v<LOGFONTW>);
     TFontSelection& Last = FFontSelection;
-    if (Last.Index >= 0 && std::memcmp(&Last.LogFont, &LogFont, sizeof LogFont) == 0 && Last.Height == Font.Height()
-        && Last.PixelsPerInch == Font.PixelsPerInch() && Last.Color == Font.Color() && SameFaceName(Last.Name, Font.Name())) {
+    if (Last.Index >= 0 && SameRecordedFields(Last.LogFont, LogFont) && Last.Height == Font.Height()
+        && Last.PixelsPerInch == Font.PixelsPerInch() && Last.Color == Font.Color()
+        && SameFaceName(Last.Name, Font.Name())) {
         WriteSelection(Last.Index);
-        FCurrFont = Last.Index;
+        FCurrFont.Take(Last.Index);
         return;
     }
+    SelectNewFont(Font, LogFont);
+}
+
+// Out of line, so that the record it makes takes no room in the frame of every
+// selection of the same font.
+Q_NEVER_INLINE void TZelZelFile::SelectNewFont(const TFont& Font, const LOGFONTW& LogFont)
+{
     TZelLogFont Record;
     Record.Color = Font.Color();
     Record.Size = CheckedField<quint16>(Font.Size(), "A font size of");
@@ -437,7 +471,8 @@ void TZelZelFile::SetLogFont(const TFont& Font, const LOGFONTW& LogFont)
     Record.PitchAndFamily = LogFont.lfPitchAndFamily;
     Record.SetFaceName(Font.Name());
     SetLogFont(Record);
-    Last = TFontSelection{Font.Name(), Font.Color(), Font.Height(), Font.PixelsPerInch(), LogFont, FCurrFont};
+    FFontSelection =
+        TFontSelection{Font.Name(), Font.Color(), Font.Height(), Font.PixelsPerInch(), LogFont, FCurrFont.Current};
 }
 
 void TZelZelFile::SetPen(const TPen& Pen)
@@ -454,20 +489,27 @@ void TZelZelFile::SetBrush(const TBrush& Brush)
 // --- record composition ---------------------------------------------------------------
 
 // The most frequent records are small and of one size: they are composed on the stack
-// and go to the stream without the record buffer.
+// and go to the stream without the record buffer. They are put together in whole
+// 64-bit words, each stored at once: stored field by field, the 2-byte pieces could
+// not be forwarded to the wider reads that copy the record into the stream, and each
+// such record waited for its stores to reach the cache.
 template <typename... TField>
 void TZelZelFile::WriteFixedRecord(TZelRecordCode Code, TField... Fields)
 {
     static_assert(((std::is_integral_v<TField> && (sizeof(TField) == 2 || sizeof(TField) == 4)) && ...));
-    char Record[(sizeof(quint16) + ... + sizeof(TField))];
-    char* Out = Record;
-    const auto Put = [&Out](auto Value) {
-        qToLittleEndian(Value, Out);
-        Out += sizeof Value;
+    constexpr std::size_t Size = (sizeof(quint16) + ... + sizeof(TField));
+    quint64 Words[(Size + 7) / 8] = {};
+    std::size_t Unit = 0; // 16-bit units placed so far
+    const auto Put = [&](auto Value) {
+        const auto Bits = std::make_unsigned_t<decltype(Value)>(Value);
+        for (std::size_t Part = 0; Part < sizeof Value / 2; ++Part, ++Unit)
+            Words[Unit / 4] |= quint64(quint16(Bits >> (16 * Part))) << (16 * (Unit % 4));
     };
     Put(quint16(Code));
     (Put(Fields), ...);
-    RecordStream().WriteBuffer(Record, sizeof Record);
+    for (quint64& Word : Words)
+        Word = qToLittleEndian(Word);
+    RecordStream().WriteBuffer(Words, Size);
 }
 
 void TZelZelFile::BeginRecord(TZelRecordCode Code)
@@ -484,10 +526,12 @@ void TZelZelFile::BeginPointRecord(TZelRecordCode Code, int X, int Y)
     W.SmallInt(qint16(Y));
 }
 
+// Every record goes through here: the message is made apart, so that the check is
+// inlined into the writers.
 TZelStream& TZelZelFile::RecordStream()
 {
     if (!FStream)
-        throw EInvalidOperation(QStringLiteral("The page file is not recording; BeginDoc starts it"));
+        RaiseNotRecording();
     return *FStream;
 }
 
@@ -1800,7 +1844,7 @@ bool TZelZelFile::GetPagePrinterInfo(TZelPrinterSetup& Settings, int Page)
 void TZelZelFile::Clear()
 {
     TZelFile::Clear();
-    FCurrFont = FCurrPen = FCurrBrush = -1;
+    FCurrFont = FCurrPen = FCurrBrush = TSelected();
     FLastFont = FLastPen = FLastBrush = -1;
     DeleteObjects(nullptr);
     FObjects.clear();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -194,9 +195,9 @@ public:
     int LastBrush() const { return FLastBrush; }
     void SetLastBrush(int Value) { FLastBrush = Value; }
     /// Recording: table index currently selected of each kind, -1 for none.
-    int CurrFont() const { return FCurrFont; }
-    int CurrPen() const { return FCurrPen; }
-    int CurrBrush() const { return FCurrBrush; }
+    int CurrFont() const { return FCurrFont.Current; }
+    int CurrPen() const { return FCurrPen.Current; }
+    int CurrBrush() const { return FCurrBrush.Current; }
 
     const TZelFileHeader& ZelFileHeader() const { return FZelFileHeader; }
     const TZelFileInfo& ZelFileInfo() const { return FZelFileInfo; }
@@ -407,9 +408,27 @@ private:
     TZelPageResult ReadPage(int Page, TDeviceContext* DC, TZelRecordReceiver* Filter = nullptr);
     HGDIOBJ RealizeObject(int Index, const TPlayScale& Scale);
     void DeleteObjects(TDeviceContext* DC);
+    // The entry of one kind (font, pen or brush) that the recording has selected and
+    // the one it had selected before, -1 for none.
+    struct TSelected {
+        int Current = -1;
+        int Previous = -1;
+        void Take(int Index)
+        {
+            if (Index != Current)
+                Previous = std::exchange(Current, Index);
+        }
+    };
+
     /// Selects the font, pen or brush Log, whose entries keep it in Field.
     template <typename TLog>
-    void SelectLog(TZelZelFileObjectTypes Kind, TLog TZelZelFileObject::*Field, const TLog& Log, int& Current);
+    void SelectLog(TZelZelFileObjectTypes Kind, TLog TZelZelFileObject::*Field, const TLog& Log,
+                   TSelected& Selected);
+    /// The index of the entry of Log, which is added when there is none.
+    template <typename TLog>
+    int EntryIndexOf(TZelZelFileObjectTypes Kind, TLog TZelZelFileObject::*Field, const TLog& Log);
+    /// Selects a font other than the last one selected from a TFont.
+    void SelectNewFont(const TFont& Font, const LOGFONTW& LogFont);
     /// The index of the entry equal to Object, which is added when there is none.
     int ObjectIndexOf(const TZelZelFileObject& Object);
     void WriteSelection(int Index);
@@ -455,9 +474,9 @@ private:
     int FLastFont = -1;
     int FLastPen = -1;
     int FLastBrush = -1;
-    int FCurrFont = -1;
-    int FCurrPen = -1;
-    int FCurrBrush = -1;
+    TSelected FCurrFont;
+    TSelected FCurrPen;
+    TSelected FCurrBrush;
     bool FRunning = false;
     bool FExporting = false;
     TZelRecordReceiver* FExportFilter = nullptr;

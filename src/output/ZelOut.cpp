@@ -164,6 +164,11 @@ void TZelCanvas::UpdateFont()
 void TZelCanvas::SetLogFont(const LOGFONTW& Value)
 {
     FLogFont = Value;
+    TakeLogFont();
+}
+
+void TZelCanvas::TakeLogFont()
+{
     FLogFont.lfHeight = FontHeightAtCanvas();
     SetSelectFont(0);
     FontChanged();
@@ -373,9 +378,10 @@ void TZelCanvas::ShadeRect(const TRect& Rect, TZelShadePercent Shade)
 
 void TZelCanvas::SetFontAngle(int Angle)
 {
-    LOGFONTW Turned = FLogFont;
-    Turned.lfEscapement = Angle * 10;
-    SetLogFont(Turned);
+    // Every label print sets its angle, mostly the one the font has: the record is
+    // then taken as it stands instead of through a turned copy.
+    FLogFont.lfEscapement = Angle * 10;
+    TakeLogFont();
 }
 
 void TZelCanvas::SetBkColor(COLORREF BkColor)

@@ -185,6 +185,9 @@ private:
     /// The font's point size as a character height at the canvas resolution.
     int FontHeightAtCanvas();
     void UpdateFont();
+    /// Gives the logical font its height at the canvas resolution, drops the device
+    /// font and applies or records the font.
+    void TakeLogFont();
     void UpdatePen();
     void UpdateBrush();
     void ReleaseObject(HGDIOBJ& Held, int Stock, HGDIOBJ Value);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace kiv;
 using namespace kiv::testing;
@@ -227,6 +228,82 @@ TEST(ZelFile, PenAndBrushSelectionsReuseTheirEntries)
     EXPECT_EQ(F.Objects()[2].ObjectType, zotPen);
     EXPECT_EQ(F.CurrBrush(), 1);
     EXPECT_EQ(F.CurrPen(), 2);
+}
+
+// A band's brush and its labels' take turns: each selection must still name the entry
+// of its own object, whether that was selected last, the time before or long ago, and
+// also across a new page, which selects the current objects again.
+TEST(ZelFile, SelectionsTakingTurnsNameTheirOwnEntries)
+{
+    const TZelLogBrush White{0x00FFFFFF, 0};
+    const TZelLogBrush Clear{0x00FFFFFF, 1};
+    const TZelLogBrush Cross{0x00FFFFFF, 6};
+    TZelZelFile F;
+    F.BeginDoc();
+    const qint64 Start = F.Stream()->Position();
+    for (const TZelLogBrush& Brush : {White, Clear, White, Clear, Cross, White, Cross, Clear, Clear})
+        F.SetBrush(Brush);
+    EXPECT_EQ(RecordStreamBytes(F).mid(Start).toHex(' '),
+              Hex("04000000 04000100 04000000 04000100 04000200 04000000 04000200 04000100 04000100").toHex(' '));
+    F.NewPage();
+    const qint64 Page2 = F.Stream()->Position();
+    F.SetBrush(Cross);
+    F.SetBrush(Clear);
+    EXPECT_EQ(RecordStreamBytes(F).mid(Page2).toHex(' '), Hex("04000200 04000100").toHex(' '));
+    EXPECT_EQ(F.Objects().size(), 3u);
+
+    // Fonts from the canvas take the same turns through their own shortcut.
+    TFont Normal;
+    Normal.SetName(QStringLiteral("Liberation Sans"));
+    TFont Bold;
+    Bold.Assign(&Normal);
+    Bold.SetStyle({fsBold});
+    const LOGFONTW NormalLog = LogFontOf(Normal, Normal.PixelsPerInch());
+    const LOGFONTW BoldLog = LogFontOf(Bold, Bold.PixelsPerInch());
+    std::vector<int> Selected;
+    for (const TFont* Font : {&Normal, &Bold, &Normal, &Normal, &Bold}) {
+        F.SetLogFont(*Font, Font == &Bold ? BoldLog : NormalLog);
+        Selected.push_back(F.CurrFont());
+    }
+    EXPECT_EQ(Selected, (std::vector<int>{3, 4, 3, 3, 4}));
+}
+
+// The repeated-font shortcut compares the logical font's fields up to its face name:
+// each of them that the entry records must still make an entry of its own.
+TEST(ZelFile, EveryRecordedFieldOfTheLogicalFontMakesItsOwnEntry)
+{
+    struct Case {
+        const char* Name;
+        void (*Change)(LOGFONTW&);
+    };
+    const Case Cases[] = {
+        {"italic", [](LOGFONTW& L) { L.lfItalic = 1; }},
+        {"underline", [](LOGFONTW& L) { L.lfUnderline = 1; }},
+        {"strike-out", [](LOGFONTW& L) { L.lfStrikeOut = 1; }},
+        {"escapement", [](LOGFONTW& L) { L.lfEscapement = 900; }},
+        {"weight", [](LOGFONTW& L) { L.lfWeight = FW_BOLD; }},
+        {"character set", [](LOGFONTW& L) { L.lfCharSet = 2; }},
+        {"output precision", [](LOGFONTW& L) { L.lfOutPrecision = 3; }},
+        {"clipping precision", [](LOGFONTW& L) { L.lfClipPrecision = 2; }},
+        {"quality", [](LOGFONTW& L) { L.lfQuality = 5; }},
+        {"pitch and family", [](LOGFONTW& L) { L.lfPitchAndFamily = FIXED_PITCH; }},
+    };
+    TFont Font;
+    Font.SetName(QStringLiteral("Liberation Sans"));
+    const LOGFONTW Plain = LogFontOf(Font, Font.PixelsPerInch());
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TZelZelFile F;
+        F.BeginDoc();
+        F.SetLogFont(Font, Plain);
+        LOGFONTW Changed = Plain;
+        C.Change(Changed);
+        F.SetLogFont(Font, Changed);
+        EXPECT_EQ(F.CurrFont(), 1);
+        F.SetLogFont(Font, Plain);
+        EXPECT_EQ(F.CurrFont(), 0);
+        EXPECT_EQ(F.Objects().size(), 2u);
+    }
 }
 
 TEST(ZelFile, CanvasObjectsBecomeTableEntries)

@@ -59,7 +59,7 @@ void TFont::Assign(const TPersistent* Source)
 
 bool TFont::operator==(const TFont& Other) const
 {
-    return FName == Other.FName && FHeight == Other.FHeight && FPixelsPerInch == Other.FPixelsPerInch
+    return SameFaceName(FName, Other.FName) && FHeight == Other.FHeight && FPixelsPerInch == Other.FPixelsPerInch
            && FStyle == Other.FStyle && FColor == Other.FColor && FCharset == Other.FCharset
            && FPitch == Other.FPitch;
 }

@@ -97,4 +97,11 @@ private:
 /// height). Style, character set, pitch and face name carry over.
 LOGFONTW LogFontOf(const TFont& Font, int PixelsPerInch);
 
+/// Whether two face names are equal; at once for copies of one name, which share their
+/// characters, as the fonts of a report's labels and the canvas font mostly do.
+inline bool SameFaceName(const QString& A, const QString& B)
+{
+    return A.size() == B.size() && (A.constData() == B.constData() || A == B);
+}
+
 } // namespace kiv
