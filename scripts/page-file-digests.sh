@@ -26,12 +26,20 @@ parameters() {
   esac
 }
 
+# minimal.kfm prints the time of the run: a fixed clock keeps its digest stable.
+clock=()
+if command -v faketime >/dev/null; then
+  clock=(faketime -f "@2026-03-01 12:00:00")
+else
+  echo "warning: faketime is missing (apt-get install faketime); minimal's digest holds the minute of the run" >&2
+fi
+
 sqlite3 "$work/items.sqlite" -cmd ".parameter set :rows 3000" <"$here/bench/generation/make-items.sql"
 for locale in en_US de_DE; do
   for form in *.kfm; do
     name=${form%.kfm}
     # shellcheck disable=SC2046
-    "$kiv" run "$form" -o "$work/$name.zel" --locale "$locale" $(parameters "$name") >/dev/null
+    "${clock[@]}" "$kiv" run "$form" -o "$work/$name.zel" --locale "$locale" $(parameters "$name") >/dev/null
     echo "$locale $name $(sha256sum <"$work/$name.zel" | cut -d' ' -f1)"
   done
   "$kiv" run "$here/bench/generation/list-by-region.kfm" --database "$work/items.sqlite" \
