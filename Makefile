@@ -17,7 +17,7 @@ PACKAGES := cmake ninja-build g++ pkg-config dpkg-dev \
 	poppler-utils cups cups-client cups-filters cups-ipp-utils printer-driver-cups-pdf unrtf \
 	xvfb xauth \
 	libzint-dev zbar-tools zxing-cpp-tools \
-	libxlsxwriter-dev libfontconfig-dev python3-openpyxl chromium libqpdf-dev
+	libxlsxwriter-dev libfontconfig-dev python3-openpyxl chromium libqpdf-dev qpdf
 
 .PHONY: all deps build test demo bench package clean
 

@@ -4,7 +4,7 @@
 #   fuzz/run.sh TARGET SECONDS        e.g. fuzz/run.sh zelfile 600
 #
 # TARGET is zelfile, formfile, printersetup, zelbitmap, picture, expression, csvfile,
-# jsonfile, csvtable or rtf. Needs clang-14 and libclang-rt-14-dev.
+# jsonfile, csvtable, rtf or fontname. Needs clang-14 and libclang-rt-14-dev.
 #
 # The seed corpus is written by the library's tests: the script runs the test
 # executable that belongs to the target from KIV_TEST_BUILD (default: build), with
@@ -32,7 +32,7 @@ case $target in
     expression) seed_test=test_values ;;
     csvfile | jsonfile) seed_test=test_platform_db ;;
     csvtable) seed_test=test_apps ;;
-    rtf) seed_test=test_platform_graphics ;;
+    rtf | fontname) seed_test=test_platform_graphics ;;
     *) echo "$0: unknown fuzz target '$target'" >&2; exit 2 ;;
 esac
 

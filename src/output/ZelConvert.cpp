@@ -140,6 +140,7 @@ public:
                 FCopies.push_back(ZelFile.PlaybackCopy());
                 FStreams.push_back(std::make_unique<TZelStream>());
             }
+            FGaps.resize(std::size_t(Parts));
         });
     }
 
@@ -165,14 +166,16 @@ public:
             const int To = FirstPage + int(Pages * qint64(Part + 1) / qint64(Parts)) - 1;
             TZelZelFile& Copy = *FCopies[Part];
             TZelStream& Stream = *FStreams[Part];
+            TPdfUnicodeGaps& Gaps = FGaps[Part];
             std::exception_ptr& Error = Errors[Part];
-            Threads.emplace_back(QThread::create([this, &Copy, &Stream, &Error, From, To, Resolution, &Stop] {
+            Threads.emplace_back(QThread::create([this, &Copy, &Stream, &Gaps, &Error, From, To, Resolution, &Stop] {
                 try {
                     WritingPart([&] {
                         TStreamDevice Device(Stream);
                         {
                             TPdfDeviceContext DC(Device, Resolution);
                             PlayToPdf(Copy, DC, From, To, FFileName, Stop);
+                            Gaps = DC.UnicodeGaps();
                         }
                         Device.CheckWritten();
                     });
@@ -203,7 +206,7 @@ public:
                 Files << Readers.back()->TempFileName();
             }
         });
-        JoinPdfFiles(Files, Target);
+        JoinPdfFiles(Files, Target, FGaps);
     }
 
 private:
@@ -221,6 +224,7 @@ private:
     QString FFileName;
     std::vector<std::unique_ptr<TZelZelFile>> FCopies;
     std::vector<std::unique_ptr<TZelStream>> FStreams;
+    std::vector<TPdfUnicodeGaps> FGaps; // what each part's text layer lacks
 };
 
 // Page as a PNG file complete under a temporary name beside FileName; Commit puts it in

@@ -55,6 +55,7 @@ TEST(PdfScripts, EveryScriptReachesTheTextLayerInOrder)
         QStringLiteral("东京欢迎你"),
         QStringLiteral("ひらがなカタカナ"),
         QStringLiteral("안녕하세요"),
+        QStringLiteral("Violinschlüssel \U0001D11E und 𠮟"),
     };
     TZelZelFile File;
     RecordPages(File, {Lines});
@@ -75,6 +76,26 @@ TEST(PdfScripts, EveryScriptReachesTheTextLayerInOrder)
         EXPECT_GE(Found, At) << Line.toStdString() << " in\n" << Text.toStdString();
         At = std::max(At, Found);
     }
+}
+
+// A document long enough to be drawn in parts on several threads: each part's fonts get
+// the character outside the BMP into their text, and the join keeps it.
+TEST(PdfScripts, ACharacterOutsideTheBmpReachesTheTextOfEveryPart)
+{
+    QList<QStringList> Pages;
+    for (int Page = 1; Page <= 60; ++Page)
+        Pages << QStringList{QStringLiteral("Seite %1 \U0001D11E").arg(Page)};
+    TZelZelFile File;
+    RecordPages(File, Pages);
+    QTemporaryDir Dir;
+    const QString Pdf = Dir.filePath(QStringLiteral("parts.pdf"));
+    ZelConvertToPdf(File, Pdf, 1, 60);
+    QProcess Tool;
+    Tool.start(QStringLiteral("pdftotext"), {Pdf, QStringLiteral("-")});
+    ASSERT_TRUE(Tool.waitForFinished(30000));
+    const QString Text = QString::fromUtf8(Tool.readAllStandardOutput());
+    for (const int Page : {1, 16, 31, 46, 60})
+        EXPECT_TRUE(Text.contains(QStringLiteral("Seite %1 \U0001D11E").arg(Page))) << Page << "\n" << Text.toStdString();
 }
 
 // No installed font has Egyptian hieroglyphs: the first page that holds one says so,

@@ -569,6 +569,11 @@ void TAtomicFileStream::Finish()
         RaiseSystemError(errno);
 }
 
+QString TAtomicFileStream::FinishedFileName() const
+{
+    return QFile::decodeName(FTempPath);
+}
+
 void TAtomicFileStream::Commit()
 {
     Finish();

@@ -198,6 +198,8 @@ public:
 
     /// The file name as given.
     QString FileName() const { return FTarget; }
+    /// The name under which the file can be read once finished and until committed.
+    QString FinishedFileName() const;
 
 private:
     void Flush();

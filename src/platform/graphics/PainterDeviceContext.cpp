@@ -83,6 +83,7 @@ struct TPainterDeviceContext::TRealFont {
     /// baseline at y = 0. Measuring and drawing use the same glyphs, so they agree.
     struct TShaped {
         int Width = 0;
+        bool FromLayout = false; // shaped by QTextLayout, with font fallback
         QList<QGlyphRun> Runs;
         QString Missing; // characters that no installed font has, each once
     };
@@ -132,7 +133,7 @@ struct TPainterDeviceContext::TRealFont {
         Run.setRawFont(Raw);
         Run.setGlyphIndexes(Glyphs);
         Run.setPositions(Positions);
-        return {int(std::lround(X)), {Run}, {}};
+        return {int(std::lround(X)), false, {Run}, {}};
     }
 
     const QRawFont& RawFont() const
@@ -163,6 +164,7 @@ struct TPainterDeviceContext::TRealFont {
         QTextLine Line = Layout.createLine();
         Layout.endLayout();
         TShaped Result;
+        Result.FromLayout = true;
         if (Line.isValid()) {
             Result.Width = int(std::lround(Line.horizontalAdvance()));
             const QPointF ToBaseline(-Line.x(), -Line.y() - Line.ascent());
@@ -1360,6 +1362,8 @@ bool TPainterDeviceContext::DrawText(int X, int Y, unsigned Options, const TRect
             for (const QGlyphRun& Run : Shaped.Runs)
                 if (!Direct || !F.GlyphMasks().Draw(*FImage, TextClip, QPoint(X0, Y0), Run, TextColor.rgb()))
                     FPainter->drawGlyphRun(QPointF(X0, Y0), Run);
+            if (Shaped.FromLayout)
+                ShapedTextDrawn(Shaped.Runs, Text);
             // Qt misplaces the decorations of glyph runs under a translation, so the
             // lines are drawn here, from the font's own positions.
             const int Thickness = std::max(1, int(std::lround(F.Metrics.lineWidth())));
@@ -1391,6 +1395,10 @@ bool TPainterDeviceContext::GetTextExtentPoint32(const QString& Text, TSize& Siz
     const TRealFont& F = Font();
     Size = {LengthXToLogical(F.Shape(Text).Width), LengthYToLogical(F.Height)};
     return true;
+}
+
+void TPainterDeviceContext::ShapedTextDrawn(const QList<QGlyphRun>&, const QString&)
+{
 }
 
 QString TPainterDeviceContext::TakeMissingCharacters()

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QBrush;
+class QGlyphRun;
 class QImage;
 class QPaintDevice;
 class QPainter;
@@ -151,6 +152,11 @@ protected:
     virtual bool DoEndPage();
     virtual bool DoEndDoc();
     virtual bool DoAbortDoc();
+
+    /// Called after Runs have been drawn for Text, when the text was shaped with font
+    /// fallback (any text but Western text the font has itself, which maps one character
+    /// to one glyph of the font).
+    virtual void ShapedTextDrawn(const QList<QGlyphRun>& Runs, const QString& Text);
 
 private:
     struct TState;

@@ -1,4 +1,5 @@
 #include "kiv/platform/graphics/PdfDeviceContext.h"
+#include "kiv/platform/graphics/PdfFileJoin.h"
 #include "kiv/platform/classes/StreamDevice.h"
 #include "kiv/platform/classes/Streams.h"
 #include "kiv/platform/rtl/Exceptions.h"
@@ -101,6 +102,8 @@ bool TPdfDeviceContext::DoStartDoc(const QString& Title)
     FWriter->setTitle(Title);
     FWriter->setCreator(QStringLiteral("Kiv Report"));
     FPages = 0;
+    FGlyphLog = {};
+    FGaps = {};
     return true;
 }
 
@@ -150,11 +153,20 @@ bool TPdfDeviceContext::DoEndDoc()
     }
     EndPaint();
     FWriter.reset();
+    FGaps = FGlyphLog.Gaps();
     if (!FFile)
         return true;
     try {
         FFileDevice->CheckWritten();
-        FFile->Commit();
+        if (FGaps.IsEmpty()) {
+            FFile->Commit();
+        } else {
+            // The document, read back, is written once more with its text completed.
+            FFile->Finish();
+            TAtomicFileStream Completed(FFileName);
+            JoinPdfFiles({FFile->FinishedFileName()}, Completed, {FGaps});
+            Completed.Commit();
+        }
     } catch (...) {
         Discard();
         throw;
@@ -170,6 +182,11 @@ bool TPdfDeviceContext::DoAbortDoc()
         return false;
     Discard();
     return true;
+}
+
+void TPdfDeviceContext::ShapedTextDrawn(const QList<QGlyphRun>& Runs, const QString& Text)
+{
+    FGlyphLog.Add(Runs, Text);
 }
 
 void TPdfDeviceContext::Discard()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kiv/platform/graphics/PainterDeviceContext.h"
+#include "kiv/platform/graphics/PdfGlyphLog.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -16,7 +17,10 @@ class TStreamDevice;
 
 /// A device context that writes a PDF file and reports itself as a raster printer at
 /// its resolution. Fonts are embedded, so text stays selectable. The file appears
-/// only when EndDoc succeeds; until then it is written under a temporary name.
+/// only when EndDoc succeeds; until then it is written under a temporary name. A file
+/// whose text has characters outside the BMP gets them into its text layer at EndDoc
+/// (Qt's writer leaves them out); a document written into a stream leaves that to its
+/// owner, through UnicodeGaps.
 class TPdfDeviceContext : public TPainterDeviceContext {
 public:
     /// Resolution in pixels per inch, 72 to 4800.
@@ -40,6 +44,9 @@ public:
     void SetResolution(int Resolution);
     /// Pages started so far in the current document.
     int PageCount() const { return FPages; }
+    /// After EndDoc: the characters outside the BMP that the document's text layer
+    /// lacks, for CompletePdfToUnicode (done already for a file).
+    const TPdfUnicodeGaps& UnicodeGaps() const { return FGaps; }
 
 protected:
     /// Raises EFCreateError when the file cannot be created.
@@ -51,6 +58,7 @@ protected:
     /// is not a PDF file: it answers false and writes nothing.
     bool DoEndDoc() override;
     bool DoAbortDoc() override;
+    void ShapedTextDrawn(const QList<QGlyphRun>& Runs, const QString& Text) override;
 
 private:
     void ApplyLayout();
@@ -66,6 +74,8 @@ private:
     std::unique_ptr<QPdfWriter> FWriter;
     bool FInPage = false;
     int FPages = 0;
+    TPdfGlyphLog FGlyphLog;
+    TPdfUnicodeGaps FGaps;
 };
 
 } // namespace kiv

@@ -1,4 +1,5 @@
 #include "kiv/platform/graphics/PdfFileJoin.h"
+#include "kiv/platform/graphics/PdfToUnicode.h"
 
 #include "kiv/platform/classes/Streams.h"
 #include "kiv/platform/rtl/Exceptions.h"
@@ -104,8 +105,12 @@ void RenameSubsets(QPDF& Joined, std::size_t FirstPage)
 
 } // namespace
 
-void JoinPdfFiles(const QStringList& Parts, TStream& Target)
+void JoinPdfFiles(const QStringList& Parts, TStream& Target, const std::vector<TPdfUnicodeGaps>& Gaps)
 {
+    const auto Complete = [&](QPDF& Part, qsizetype Index) {
+        if (std::size_t(Index) < Gaps.size())
+            CompletePdfToUnicode(Part, Gaps[std::size_t(Index)]);
+    };
     if (Parts.isEmpty())
         throw EReadError(QStringLiteral("There are no PDF parts to join"));
     // Each later part is copied into the first and closed: its stream data comes along
@@ -113,10 +118,12 @@ void JoinPdfFiles(const QStringList& Parts, TStream& Target)
     std::unique_ptr<QPDF> First = OpenPart(Parts.front());
     QPDF& Joined = *First;
     try {
+        Complete(Joined, 0);
         QPDFPageDocumentHelper Pages(Joined);
         const std::size_t FirstCopied = Pages.getAllPages().size();
         for (qsizetype Part = 1; Part < Parts.size(); ++Part) {
             std::unique_ptr<QPDF> Document = OpenPart(Parts[Part]);
+            Complete(*Document, Part);
             Document->setImmediateCopyFrom(true);
             for (QPDFPageObjectHelper& Page : QPDFPageDocumentHelper(*Document).getAllPages())
                 Pages.addPage(Page, false);

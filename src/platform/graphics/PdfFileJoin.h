@@ -3,7 +3,11 @@
 // Joining PDF documents that were written separately (pages drawn on several threads)
 // into one document, through libqpdf.
 
+#include "kiv/platform/graphics/PdfToUnicode.h"
+
 #include <QStringList>
+
+#include <vector>
 
 namespace kiv {
 
@@ -15,6 +19,8 @@ class TStream;
 /// copied as it is, neither decoded nor compressed again, and read from the parts while
 /// the document is written, so that memory holds the object tables only. A part that is
 /// not a readable PDF raises EReadError naming it; a failed write, the stream's error.
-void JoinPdfFiles(const QStringList& Parts, TStream& Target);
+/// Gaps, where given, holds for each part the text its fonts' ToUnicode maps lack (a
+/// single part with its gaps is its copy completed).
+void JoinPdfFiles(const QStringList& Parts, TStream& Target, const std::vector<TPdfUnicodeGaps>& Gaps = {});
 
 } // namespace kiv

@@ -13,6 +13,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+
 using namespace kiv;
 
 namespace {
@@ -258,4 +261,99 @@ TEST(PdfJoin, RefusesWhatItCannotRead)
     EXPECT_THROW(JoinPdfFiles({}, *std::make_unique<TMemoryStream>()), EReadError);
     EXPECT_THROW(JoinPdfFiles({Dir.filePath(QStringLiteral("missing.pdf"))}, *std::make_unique<TMemoryStream>()),
                  EReadError);
+}
+
+// Qt's writer gives no text to the glyphs of characters outside the BMP; the device's
+// gaps complete it, and a font whose glyphs do not agree with the gaps is left alone
+// rather than given wrong text.
+TEST(PdfJoin, CompletesTheTextOfCharactersOutsideTheBmpWhereTheGlyphsAgree)
+{
+    const QString Clef = QString::fromUcs4(U"\U0001D11E", 1);           // from Symbola
+    const QString Ideograph = QString::fromUcs4(U"\U00020B9F", 1);      // from Noto Sans CJK
+    QByteArray Bytes;
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::WriteOnly);
+    TPdfDeviceContext DC(Buffer, 300);
+    ASSERT_TRUE(DC.StartDoc(QStringLiteral("gaps")));
+    DC.StartPage();
+    DrawText(DC, 60, QStringLiteral("Clef %1 and %2 end").arg(Clef, Ideograph));
+    DC.EndPage();
+    ASSERT_TRUE(DC.EndDoc());
+    const TPdfUnicodeGaps Gaps = DC.UnicodeGaps();
+    const auto Symbola = [](TPdfUnicodeGaps& G) -> TPdfUnicodeGaps::TFont& {
+        const auto It = std::find_if(G.Fonts.begin(), G.Fonts.end(),
+                                     [](const auto& Font) { return Font.PostScriptName == "Symbola"; });
+        EXPECT_NE(It, G.Fonts.end());
+        return It != G.Fonts.end() ? *It : G.Fonts.emplace_back();
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TPdfUnicodeGaps&)> Change;
+        bool Clef;
+        bool Ideograph;
+    };
+    const TCase Cases[] = {
+        {"as drawn", [](TPdfUnicodeGaps&) {}, true, true},
+        {"a glyph more in Symbola", [&](TPdfUnicodeGaps& G) { Symbola(G).Unmapped.push_back({500, U'x'}); }, false, true},
+        {"another width in Symbola", [&](TPdfUnicodeGaps& G) { Symbola(G).Unmapped.front().Width += 5; }, false, true},
+        {"no gaps", [](TPdfUnicodeGaps& G) { G.Fonts.clear(); }, false, false},
+    };
+    QTemporaryDir Dir;
+    const QStringList Part = PartFiles(Dir, {Bytes});
+    for (const TCase& Case : Cases) {
+        TPdfUnicodeGaps Changed = Gaps;
+        Case.Change(Changed);
+        TMemoryStream Completed;
+        JoinPdfFiles(Part, Completed, {Changed});
+        const QString Name = Dir.filePath(QStringLiteral("completed.pdf"));
+        QFile File(Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        File.write(Completed.Bytes());
+        File.close();
+        const QString Text = RunTool(QStringLiteral("pdftotext"), {Name, QStringLiteral("-")});
+        EXPECT_TRUE(Text.contains(QStringLiteral("Clef"))) << Case.Name << ": " << Text.toStdString();
+        EXPECT_EQ(Text.contains(Clef), Case.Clef) << Case.Name << ": " << Text.toStdString();
+        EXPECT_EQ(Text.contains(Ideograph), Case.Ideograph) << Case.Name << ": " << Text.toStdString();
+        RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), Name});
+    }
+}
+
+// The writer numbers a font's glyphs in the order of their first use, over all sizes
+// of the font; texts that bring the glyphs outside the BMP in another order, in two
+// sizes, each read back with their own characters in their own order.
+TEST(PdfDeviceContext, WritesCharactersOutsideTheBmpIntoTheTextLayerInTheirOrder)
+{
+    const QString G = QString::fromUcs4(U"\U0001D11E", 1); // G clef
+    const QString F = QString::fromUcs4(U"\U0001D122", 1); // F clef
+    const QString C = QString::fromUcs4(U"\U0001D121", 1); // C clef
+    const struct {
+        int Height;
+        QString Text;
+    } Lines[] = {{60, QStringLiteral("First %1 then %2").arg(F, G)},
+                 {30, QStringLiteral("Second %1 %2 %3").arg(G, C, F)},
+                 {90, QStringLiteral("Third %1").arg(C)}};
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("clefs.pdf"));
+    TPdfDeviceContext DC(Name);
+    ASSERT_TRUE(DC.StartDoc(QStringLiteral("clefs")));
+    DC.StartPage();
+    int Y = 300;
+    for (const auto& Line : Lines) {
+        LOGFONTW Font;
+        Font.lfHeight = -Line.Height;
+        SetFaceName(Font, "Liberation Sans");
+        const HFONT H = CreateFontIndirect(Font);
+        DC.SelectObject(H);
+        DC.TextOut(300, Y, Line.Text);
+        DC.SelectObject(GetStockObject(SYSTEM_FONT));
+        DeleteObject(H);
+        Y += 300;
+    }
+    DC.EndPage();
+    ASSERT_TRUE(DC.EndDoc());
+    RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), Name});
+    const QString Text = RunTool(QStringLiteral("pdftotext"), {Name, QStringLiteral("-")});
+    for (const auto& Line : Lines)
+        EXPECT_TRUE(Text.contains(Line.Text)) << Line.Text.toStdString() << " in\n" << Text.toStdString();
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("clefs.pdf")});
 }
