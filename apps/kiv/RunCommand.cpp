@@ -18,12 +18,16 @@
 #include "kiv/printing/PSetup.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace kiv::cli {
 
@@ -103,14 +107,31 @@ std::optional<QString> DestinationFile(const TKivPage& Page)
     return std::nullopt;
 }
 
+// Which file a name leads to, if any: a run that writes the name replaces it with a
+// new file (the atomic writer renames one over it), so an unchanged stamp means that
+// nothing was written.
+class TFileStamp {
+public:
+    explicit TFileStamp(const QString& FileName)
+    {
+        struct stat Status {};
+        if (::stat(QFile::encodeName(FileName).constData(), &Status) == 0)
+            FFile = {Status.st_dev, Status.st_ino};
+    }
+    bool operator==(const TFileStamp&) const = default;
+
+private:
+    std::optional<std::pair<dev_t, ino_t>> FFile;
+};
+
 // What the command line changes of the definition for one run, put back afterwards:
-// the prompt, the destination, the rich-text file, the status handler and the
-// receiver of the finished page file.
+// the prompt, the destination, the rich-text and page file names, the status handler
+// and the receiver of the finished page file.
 class TRunSettings {
 public:
     TRunSettings(TKivReport& Report, TKivPage& Page)
         : FReport(Report), FPage(Page), FPrompt(Report.Prompt()), FDestination(Page.PageSetup()->Destination()),
-          FRtfFile(Page.RtfFile()), FOnUpdateStatus(Page.OnUpdateStatus())
+          FRtfFile(Page.RtfFile()), FZelFileName(Page.ZelFileName()), FOnUpdateStatus(Page.OnUpdateStatus())
     {
     }
     ~TRunSettings()
@@ -118,6 +139,7 @@ public:
         FReport.SetPrompt(FPrompt);
         FPage.PageSetup()->SetDestination(FDestination);
         FPage.SetRtfFile(FRtfFile);
+        FPage.SetZelFileName(FZelFileName);
         FPage.SetOnUpdateStatus(FOnUpdateStatus);
         if (FReceiver)
             SetPreviewReceiver(std::move(*FReceiver));
@@ -125,7 +147,8 @@ public:
     TRunSettings(const TRunSettings&) = delete;
     TRunSettings& operator=(const TRunSettings&) = delete;
 
-    /// The run goes to OUT whatever the definition says, without asking.
+    /// The run goes to OUT whatever the definition says, without asking: rich text to
+    /// its file, a page file to the caller (Captured).
     void RedirectTo(TOutputKind Kind, const QString& Output, std::unique_ptr<TZelZelFile>& Captured)
     {
         FReport.SetPrompt(false);
@@ -136,6 +159,15 @@ public:
         // With no preview window the finished page file comes to the receiver.
         FPage.PageSetup()->SetDestination(destScreen);
         FReceiver = SetPreviewReceiver([&Captured](std::unique_ptr<TZelZelFile> File) { Captured = std::move(File); });
+    }
+
+    /// The run writes its page file to OUT through the page setup's file destination,
+    /// which records the pages straight into the file, without asking.
+    void RecordInto(const QString& Output)
+    {
+        FReport.SetPrompt(false);
+        FPage.PageSetup()->SetDestination(destFile);
+        FPage.SetZelFileName(Output);
     }
 
     /// Shows the page's status changes on Progress, after any handler of the form.
@@ -163,6 +195,7 @@ private:
     bool FPrompt;
     TKivDestination FDestination;
     QString FRtfFile;
+    QString FZelFileName;
     TKivOnUpdateStatus FOnUpdateStatus;
     std::optional<TPreviewReceiver> FReceiver;
 };
@@ -220,6 +253,13 @@ QStringList RunToOutput(TKivReport& Report, TKivPage& Page, const QString& Outpu
         RunReport(Report, Page, [&](TRunSettings& Settings) { Settings.RedirectTo(Kind, Output, Unused); });
         return {Output};
     }
+    if (Kind == TOutputKind::Zel) {
+        const TFileStamp Before(Output);
+        RunReport(Report, Page, [&](TRunSettings& Settings) { Settings.RecordInto(Output); });
+        if (TFileStamp(Output) == Before)
+            throw Exception(QStringLiteral("The report made no pages"));
+        return {Output};
+    }
     return WritePageFile(*RunToPageFile(Report, Page), Output, Kind, Dpi);
 }
 
@@ -261,6 +301,7 @@ QStringList RunToDestination(TKivReport& Report, TKivPage& Page)
     const std::optional<QString> Target = DestinationFile(Page);
     if (Target)
         CheckOutputFolder(*Target);
+    const std::optional<TFileStamp> Before = Target ? std::optional(TFileStamp(*Target)) : std::nullopt;
     const bool ToScreen = !Target && Page.PageSetup()->Destination() == destScreen;
     if (ToScreen) {
         // The viewer shows the pages as they come and stays until the user closes it.
@@ -275,7 +316,7 @@ QStringList RunToDestination(TKivReport& Report, TKivPage& Page)
     }
     if (!Target)
         return {};
-    if (!QFileInfo::exists(*Target))
+    if (TFileStamp(*Target) == *Before)
         throw Exception(QStringLiteral("The report did not write \"%1\"").arg(*Target));
     return {*Target};
 }

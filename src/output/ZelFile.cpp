@@ -313,10 +313,23 @@ void TZelZelFile::BeginDoc()
     FZelFileHeader = TZelFileHeader();
     Clear();
     FStream = std::make_unique<TZelStream>();
+    if (FCreateFile && !FFileName.isEmpty())
+        SpillIntoFile();
     FDocumentPrinterSetup.Assign(FZelPrinterSetup);
     FPages.push_back({0});
     StartPageRecords();
     FRunning = true;
+}
+
+void TZelZelFile::SpillIntoFile()
+{
+    // The records go to the file's replacement as they are made and are written once.
+    // A file that cannot be made now is made again by EndDoc, which then tells why it
+    // cannot, as it did before a spill of its own was recorded.
+    try {
+        FStream->SpillInto(std::make_unique<TAtomicFileStream>(FFileName));
+    } catch (const EFCreateError&) {
+    }
 }
 
 void TZelZelFile::StartPageRecords()
@@ -1859,6 +1872,10 @@ void TZelZelFile::SaveToFile(const QString& FileName)
 {
     if (FRunning)
         return;
+    if (FStream && FStream->SpillsInto(FileName)) {
+        FStream->CommitWithHead(FileHead());
+        return;
+    }
     TAtomicFileStream File(FileName);
     WriteFile(File);
     File.Commit();
@@ -1871,9 +1888,19 @@ void TZelZelFile::SaveToStream(TStream& SaveStream)
     WriteFile(SaveStream);
 }
 
-// Writes the file in the layout of the page file's version: a loaded file of an older
-// version keeps its layout, because its records are copied as they are.
 void TZelZelFile::WriteFile(TStream& Out)
+{
+    Out.WriteBytes(FileHead());
+    if (FStream && FStream->Size() > 0) {
+        TPositionKeeper Keeper(*FStream);
+        FStream->SetPosition(0);
+        Out.CopyFrom(*FStream, FStream->Size());
+    }
+}
+
+// Everything before the records, in the layout of the page file's version: a loaded
+// file of an older version keeps its layout, because its records are copied as they are.
+QByteArray TZelZelFile::FileHead()
 {
     CheckStreamLimit();
     const float FileVersion = Version();
@@ -1925,13 +1952,7 @@ void TZelZelFile::WriteFile(TStream& Out)
     }
     Head.SetPosition(0);
     Flush();
-
-    Out.WriteBuffer(Head.Memory(), Head.Size());
-    if (FStream && FStream->Size() > 0) {
-        TPositionKeeper Keeper(*FStream);
-        FStream->SetPosition(0);
-        Out.CopyFrom(*FStream, FStream->Size());
-    }
+    return Head.Bytes();
 }
 
 // --- loading --------------------------------------------------------------------------------

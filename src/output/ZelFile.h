@@ -213,7 +213,9 @@ public:
 
     // --- recording ------------------------------------------------------------
     /// Starts recording: clears the file, records page 1 with ZelPrinterSetup and
-    /// captures those settings as the document's.
+    /// captures those settings as the document's. With CreateFile set and a FileName,
+    /// the records that leave memory go straight into the temporary file that is to
+    /// replace FileName, so that EndDoc writes only what goes before them.
     void BeginDoc();
     /// Ends the current page and starts the next with ZelPrinterSetup, selecting the
     /// current font, pen and brush again.
@@ -434,7 +436,10 @@ private:
     void WriteSelection(int Index);
     void StartPageRecords();
     void CheckStreamLimit() const;
+    /// Lets the record stream spill into the replacement of FileName.
+    void SpillIntoFile();
     void WriteFile(TStream& Out);
+    QByteArray FileHead();
     void WriteRecord(); // appends FRecord to the record stream
     /// Writes a record of its code and Fields (16- and 32-bit integers, little-endian).
     template <typename... TField>

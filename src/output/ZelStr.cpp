@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,14 +43,11 @@ int OpenUnlinkedFile(const QByteArray& Folder)
     return Named;
 }
 
-// A file opened on a descriptor has no name; errors of the stream's file quote this
-// one, so that a full disk says which folder filled up.
+// A file opened on a descriptor has no name; errors of the stream's file quote the one
+// given, so that a full disk says which folder filled up or which file it was.
 class TSpillFile final : public QFile {
 public:
-    explicit TSpillFile(const QString& Folder)
-        : FName(QDir::toNativeSeparators(Folder) + QStringLiteral("/(temporary file of a page file)"))
-    {
-    }
+    explicit TSpillFile(QString Name) : FName(std::move(Name)) {}
     QString fileName() const override { return FName; }
 
 private:
@@ -65,22 +63,32 @@ QString SpillFolder()
     return Folder.isEmpty() ? qEnvironmentVariable("TMPDIR") : Folder;
 }
 
-std::unique_ptr<QFile> OpenSpillFile()
+// The file open on Fd, taken over, as a file that errors call Name. Fd -1 stands for
+// a failed open whose errno is still set; then, or when Qt cannot take the descriptor,
+// raises what MakeError makes of the reason.
+template <typename TMakeError>
+std::unique_ptr<QFile> AdoptHandle(int Fd, QIODevice::OpenMode Mode, const QString& Name, TMakeError&& MakeError)
 {
-    const QString Folder = SpillFolder();
-    const int Fd = OpenUnlinkedFile(QFile::encodeName(Folder));
     const int Error = errno;
-    auto File = std::make_unique<TSpillFile>(Folder);
+    auto File = std::make_unique<TSpillFile>(Name);
     // The stream keeps its own read window, so the file needs no buffer of its own.
-    if (Fd < 0 || !File->open(Fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (Fd < 0 || !File->open(Fd, Mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         const QString Reason = Fd < 0 ? QString::fromLocal8Bit(std::strerror(Error)) : File->errorString();
         if (Fd >= 0)
             ::close(Fd);
-        throw EFCreateError(QStringLiteral("Cannot create a temporary file for the page file in \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(Folder), Reason));
+        throw MakeError(Reason);
     }
     return File;
 }
+
+// A name through which this process opens the file on Fd once more.
+QString ProcessPath(int Fd)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(Fd);
+}
+
+// Bytes that move up inside the file part at a time.
+constexpr qint64 MoveChunkSize = 1 << 20;
 
 } // namespace
 
@@ -99,8 +107,13 @@ void TZelStream::Clear()
     FBuffer.clear();
     FBufferStart = 0;
     FBufferEnd = 0;
-    // The spill file has no name: closing it frees it.
+    // The spill file has no name: closing it frees it. An uncommitted destination goes
+    // with it, its target untouched.
     FFileStream.reset();
+    FDestination.reset();
+    FFileOffset = 0;
+    FCommitted = false;
+    FSpillName.clear();
     FTempFileName.clear();
     FFileStreamSize = 0;
 }
@@ -113,29 +126,113 @@ std::unique_ptr<TZelStream> TZelStream::OpenReader()
     DumpToFile();
     // A descriptor of its own (not a dup): the reader's seeks must not move this one's.
     const int Fd = ::open(QFile::encodeName(FTempFileName).constData(), O_RDONLY | O_CLOEXEC);
-    const int Error = errno;
-    auto File = std::make_unique<TSpillFile>(SpillFolder());
-    if (Fd < 0 || !File->open(Fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        const QString Reason = Fd < 0 ? QString::fromLocal8Bit(std::strerror(Error)) : File->errorString();
-        if (Fd >= 0)
-            ::close(Fd);
-        throw EFOpenError(QStringLiteral("Cannot open the temporary file of a page file in \"%1\" once more: %2")
-                              .arg(QDir::toNativeSeparators(SpillFolder()), Reason));
-    }
-    Reader->FTempFileName = QStringLiteral("/proc/self/fd/%1").arg(Fd);
-    Reader->FFileStream = std::make_unique<TFileStream>(std::move(File));
+    Reader->SetFilePart(AdoptHandle(Fd, QIODevice::ReadOnly, FSpillName,
+                                    [this](const QString& Reason) {
+                                        return EFOpenError(QStringLiteral("Cannot open \"%1\" once more: %2")
+                                                               .arg(QDir::toNativeSeparators(FSpillName), Reason));
+                                    }),
+                        FSpillName);
+    Reader->FFileOffset = FFileOffset;
     Reader->FFileStreamSize = Reader->FStreamSize = FStreamSize;
     return Reader;
+}
+
+void TZelStream::SetFilePart(std::unique_ptr<QFile> File, const QString& Name)
+{
+    FTempFileName = ProcessPath(File->handle());
+    FSpillName = Name;
+    FFileStream = std::make_unique<TFileStream>(std::move(File));
 }
 
 TFileStream& TZelStream::GetFileStream()
 {
     if (!FFileStream) {
-        std::unique_ptr<QFile> File = OpenSpillFile();
-        FTempFileName = QStringLiteral("/proc/self/fd/%1").arg(File->handle());
-        FFileStream = std::make_unique<TFileStream>(std::move(File));
+        const QString Folder = SpillFolder();
+        const QString Name = QDir::toNativeSeparators(Folder) + QStringLiteral("/(temporary file of a page file)");
+        SetFilePart(AdoptHandle(OpenUnlinkedFile(QFile::encodeName(Folder)), QIODevice::ReadWrite, Name,
+                                [&Folder](const QString& Reason) {
+                                    return EFCreateError(
+                                        QStringLiteral("Cannot create a temporary file for the page file in \"%1\": %2")
+                                            .arg(QDir::toNativeSeparators(Folder), Reason));
+                                }),
+                    Name);
     }
     return *FFileStream;
+}
+
+void TZelStream::SpillInto(std::unique_ptr<TAtomicFileStream> Destination)
+{
+    if (FFileStream || !Destination || Destination->Handle() < 0)
+        throw EInvalidOperation(QStringLiteral("The page stream can spill into an open destination only before "
+                                               "it has spilled"));
+    // A descriptor of the stream's own, so that its reads and writes need not pass the
+    // destination's write buffer; the destination writes with positions, so the shared
+    // file offset is the stream's alone.
+    const QString Name = Destination->FileName();
+    SetFilePart(AdoptHandle(::fcntl(Destination->Handle(), F_DUPFD_CLOEXEC, 0), QIODevice::ReadWrite, Name,
+                            [&Name](const QString& Reason) {
+                                return EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(Name, Reason));
+                            }),
+                Name);
+    FDestination = std::move(Destination);
+}
+
+bool TZelStream::SpillsInto(const QString& FileName) const
+{
+    return FDestination && FDestination->FileName() == FileName;
+}
+
+void TZelStream::CommitWithHead(const QByteArray& Head)
+{
+    if (!FDestination)
+        throw EInvalidOperation(QStringLiteral("The page stream spills into no destination to commit"));
+    // Used once, whatever happens: after a failure the destination takes no more bytes.
+    const std::unique_ptr<TAtomicFileStream> Destination = std::move(FDestination);
+    if (FFileStreamSize == 0) {
+        // Nothing has spilled: the bytes go to the file in one piece behind the head,
+        // and the stream keeps them in memory.
+        Destination->WriteBytes(Head);
+        FMemoryStream.SaveToStream(*Destination);
+        FFileStream.reset();
+        FSpillName.clear();
+        FTempFileName.clear();
+        Destination->Commit();
+        return;
+    }
+    DumpToFile();
+    MoveFilePartUp(Head.size());
+    Destination->WriteBytes(Head);
+    Destination->Commit();
+    // The committed file is the target now: nothing may write into it. Without memory
+    // of its own, every write reaches the check in WriteAnywhere.
+    FMemoryStream.Clear();
+    FCommitted = true;
+}
+
+// Moves the file part's bytes up by Distance inside their file, from the end down, so
+// that no byte is overwritten before it has moved. The room at the end is allocated
+// first: a full disk or the file size limit fail before anything moves, and the moves
+// themselves only overwrite bytes the file holds already.
+void TZelStream::MoveFilePartUp(qint64 Distance)
+{
+    if (Distance == 0)
+        return;
+    TFileStream& File = *FFileStream;
+    const qint64 End = FFileOffset + FFileStreamSize;
+    if (const int Error = ::posix_fallocate(File.Handle(), End, Distance); Error != 0)
+        throw EWriteError(QStringLiteral("Cannot write file \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(FSpillName), QString::fromLocal8Bit(std::strerror(Error))));
+    QByteArray Chunk(std::min(FFileStreamSize, MoveChunkSize), Qt::Uninitialized);
+    for (qint64 Left = FFileStreamSize; Left > 0;) {
+        const qint64 Part = std::min(Left, MoveChunkSize);
+        Left -= Part;
+        File.SetPosition(FFileOffset + Left);
+        File.ReadBuffer(Chunk.data(), Part);
+        File.SetPosition(FFileOffset + Left + Distance);
+        File.WriteBuffer(Chunk.constData(), Part);
+    }
+    FFileOffset += Distance;
+    // The window holds positions of the stream, which have not changed.
 }
 
 void TZelStream::DumpToFile()
@@ -144,9 +241,9 @@ void TZelStream::DumpToFile()
         return;
     TFileStream& File = GetFileStream();
     // Append after the bytes already spilled; a spill that failed half way is cut off.
-    if (File.Size() != FFileStreamSize)
-        File.SetSize(FFileStreamSize);
-    File.SetPosition(FFileStreamSize);
+    if (File.Size() != FFileOffset + FFileStreamSize)
+        File.SetSize(FFileOffset + FFileStreamSize);
+    File.SetPosition(FFileOffset + FFileStreamSize);
     FMemoryStream.SaveToStream(File);
     // Keep the buffer: the memory part fills up to the same size again.
     FMemoryStream.SetSize(0);
@@ -163,6 +260,9 @@ qint64 TZelStream::WriteAnywhere(const void* Buffer, qint64 Count)
 {
     if (Count <= 0)
         return 0;
+    if (FCommitted)
+        throw EWriteError(QStringLiteral("The page stream is saved in \"%1\" and takes no more writes")
+                              .arg(QDir::toNativeSeparators(FSpillName)));
     Update();
     if (FFileStream && FStreamPos < FFileStreamSize)
         return WriteToFilePart(Buffer, Count);
@@ -182,11 +282,11 @@ qint64 TZelStream::WriteToFilePart(const void* Buffer, qint64 Count)
     // the file part.
     DumpToFile();
     TFileStream& File = *FFileStream;
-    File.SetPosition(FStreamPos);
+    File.SetPosition(FFileOffset + FStreamPos);
     const qint64 Start = FStreamPos;
     const qint64 Done = File.Write(Buffer, Count);
-    FStreamPos = File.Position();
-    FFileStreamSize = File.Size();
+    FStreamPos = File.Position() - FFileOffset;
+    FFileStreamSize = File.Size() - FFileOffset;
     FStreamSize = FFileStreamSize;
     // Keep the read window in step with the bytes it copies.
     const qint64 Lo = std::max(Start, FBufferStart);
@@ -221,7 +321,7 @@ qint64 TZelStream::ReadFromFilePart(void* Buffer, qint64 Count)
         // An empty window until the reload succeeded: a failed read leaves no stale bounds.
         FBufferStart = FBufferEnd = 0;
         FBuffer.resize(Length);
-        FFileStream->SetPosition(FStreamPos);
+        FFileStream->SetPosition(FFileOffset + FStreamPos);
         FFileStream->ReadBuffer(FBuffer.data(), Length);
         FBufferStart = FStreamPos;
         FBufferEnd = FStreamPos + Length;

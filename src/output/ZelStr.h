@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 #include <memory>
 
 namespace kiv {
@@ -17,7 +19,9 @@ extern int ZelMaximumMemoryUsage;
 /// past MaxMemUsage. Reads inside the file part go through a read window of at least
 /// 10000 bytes. The temporary file lies in the user's temporary folder, readable by the
 /// owner only, and has no name there: it goes with Clear, the stream's destruction or
-/// the end of the process, however that comes.
+/// the end of the process, however that comes. A stream whose bytes end up in a file
+/// spills into that file's atomic replacement instead (SpillInto), so that they reach
+/// the disk once.
 class TZelStream final : public TStream {
 public:
     TZelStream();
@@ -55,11 +59,27 @@ public:
     /// exist. Raises EFOpenError when the file cannot be opened once more.
     std::unique_ptr<TZelStream> OpenReader();
 
+    /// Spills into the temporary file of Destination, the file that is to hold the
+    /// stream's bytes after a head of the caller's (see CommitWithHead), instead of a
+    /// temporary file of its own. Only before anything has spilled; raises
+    /// EFCreateError when the file cannot be opened once more.
+    void SpillInto(std::unique_ptr<TAtomicFileStream> Destination);
+    /// Whether the stream spills into the destination FileName (the name as given).
+    bool SpillsInto(const QString& FileName) const;
+    /// Completes the destination: Head, then every byte of the stream, renamed over its
+    /// target. The bytes that have spilled move up by Head's size inside the file (room
+    /// for it is allocated first, so that a full disk fails before anything moves)
+    /// instead of being copied. Afterwards the stream reads them from the committed file
+    /// and takes no more writes; one that held all its bytes in memory keeps them there
+    /// and goes on as a stream of its own. Raises EWriteError naming the destination;
+    /// the stream then spills no more into it. Only while SpillsInto answers true.
+    void CommitWithHead(const QByteArray& Head);
+
     int MaxMemUsage() const { return FMaxMemUsage; }
     void SetMaxMemUsage(int Value) { FMaxMemUsage = Value; }
 
     /// A name through which this process reaches the temporary file while the stream
-    /// holds it ("/proc/self/fd/N"); empty while the stream has not spilled.
+    /// holds it ("/proc/self/fd/N"); empty while the stream has no file part.
     QString TempFileName() const { return FTempFileName; }
     /// Number of leading bytes of the stream that lie in the temporary file.
     qint64 FileStreamSize() const { return FFileStreamSize; }
@@ -68,13 +88,19 @@ private:
     // Out of line and cold, so that the inline append keeps to a few instructions.
     Q_DECL_COLD_FUNCTION qint64 WriteAnywhere(const void* Buffer, qint64 Count);
     TFileStream& GetFileStream();
+    void SetFilePart(std::unique_ptr<QFile> File, const QString& Name);
+    void MoveFilePartUp(qint64 Distance);
     void Update();
     void DumpToFile();
     qint64 ReadFromFilePart(void* Buffer, qint64 Count);
     qint64 WriteToFilePart(const void* Buffer, qint64 Count);
 
     TMemoryStream FMemoryStream;          // bytes [FFileStreamSize, FStreamSize)
-    std::unique_ptr<TFileStream> FFileStream; // bytes [0, FFileStreamSize)
+    std::unique_ptr<TFileStream> FFileStream; // bytes [0, FFileStreamSize), from FFileOffset on
+    qint64 FFileOffset = 0;
+    std::unique_ptr<TAtomicFileStream> FDestination; // the file part's file until committed
+    bool FCommitted = false; // the bytes are in a committed file: no more writes
+    QString FSpillName; // what errors call the file part's file
     QString FTempFileName;
     qint64 FStreamPos = 0;
     qint64 FStreamSize = 0;

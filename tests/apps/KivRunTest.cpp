@@ -711,6 +711,42 @@ TEST_F(KivRun, WithoutOutputThePageSetupsDestinationDecides)
     EXPECT_EQ(OutFiles(), QStringList{"orders-list.zel"});
 }
 
+// A report that quits for want of data makes no page file: with -o and through the
+// page setup's file destination kiv says so and keeps the earlier file, instead of
+// reporting that file as written.
+TEST_F(KivRun, AReportThatMakesNoPagesIsNotReportedAsWritten)
+{
+    const QString NoData = Variant("minimal", "minimal-nodata", "\n      DataSource = CustomerSource\n",
+                                   "\n      DataSource = CustomerSource\n      NoDataQuit = True\n");
+    const struct {
+        QStringList Output;
+        const char* File;
+        const char* Says;
+    } Cases[] = {
+        {{"-o", Out("list.zel")}, "list.zel", "kiv: The report made no pages\n"},
+        {{}, "customers.zel", "kiv: The report did not write \"customers.zel\"\n"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.File);
+        QFile Earlier(Out(QLatin1String(Case.File)));
+        ASSERT_TRUE(Earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        Earlier.write("earlier");
+        Earlier.close();
+        const TProcessResult Result =
+            RunKiv(QStringList{"run", NoData, "-p", "city=nowhere"} + Case.Output, Path("out"));
+        EXPECT_EQ(Result.ExitCode, 1);
+        EXPECT_EQ(Result.Err, QLatin1String(Case.Says));
+        EXPECT_TRUE(Result.Out.isEmpty()) << Result.Out.toStdString();
+        ASSERT_TRUE(Earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Earlier.readAll(), QByteArray("earlier"));
+        Earlier.close();
+        // With data the same run writes the file.
+        const TProcessResult Written = RunKiv(QStringList{"run", NoData, "-p", "city=%"} + Case.Output, Path("out"));
+        EXPECT_EQ(Written.ExitCode, 0) << Written.Err.toStdString();
+        EXPECT_EQ(RunKiv({"info", Out(QLatin1String(Case.File))}).ExitCode, 0);
+    }
+}
+
 TEST_F(KivRun, LocaleChoosesTheFormatSettings)
 {
     ASSERT_EQ(KivRunCommand({Form("orders-by-region"), "-o", Out("de.pdf"), "--locale", "de_DE"}).ExitCode, 0);
@@ -777,9 +813,9 @@ TEST_F(KivRun, BadInputFailsWithOneLineAndNoOutputFile)
 }
 
 // A signal stops kiv midway: in generation (SIGINT, SIGHUP, SIGKILL) or while the PDF
-// is drawn (SIGTERM). Nothing is left in the temporary folder, not even after
-// SIGKILL, and the earlier output is kept; the other signals end kiv with 128 + the
-// signal's number.
+// is drawn (SIGTERM). Nothing is left in the temporary folder or beside the output,
+// not even after SIGKILL, and the earlier output is kept; the other signals end kiv
+// with 128 + the signal's number.
 TEST_F(KivRun, SignalsLeaveNoTemporaryFileAndKeepTheEarlierOutput)
 {
     // Large enough that generation and conversion take a while after the first spill.
@@ -810,9 +846,11 @@ TEST_F(KivRun, SignalsLeaveNoTemporaryFileAndKeepTheEarlierOutput)
             Earlier.write("earlier output");
         }
         TKivChild Child({"run", Big.filePath("forms/orders-list.kfm"), "-o", Output}, Temp.path());
-        // The spill file of the page stream is open: the report is generating. The
-        // output's temporary file is open: the pages are being drawn.
-        ASSERT_TRUE(Child.WaitForOpenFileIn(Case.Phase == Generating ? Temp.path() : Big.filePath("out")));
+        // A page file for the PDF spills into the temporary folder while the report
+        // generates, and the PDF's temporary file opens when the pages are drawn; a
+        // .zel output's temporary file takes the records from the start.
+        const bool Spilling = Case.Phase == Generating && !QLatin1String(Case.Output).endsWith(QLatin1String(".zel"));
+        ASSERT_TRUE(Child.WaitForOpenFileIn(Spilling ? Temp.path() : Big.filePath("out")));
         Child.Kill(Case.Signal);
         const TProcessResult Result = Child.Finish();
         EXPECT_EQ(Result.ExitCode, 128 + Case.Signal) << Result.Err.toStdString();
@@ -901,6 +939,42 @@ TEST_F(KivRun, OutputOnAFullDiskSaysWhyAndKeepsTheEarlierOutput)
         File.close();
         File.remove();
     }
+}
+
+// A page file too large for memory goes into the output's temporary file while it is
+// recorded. Under a file size limit that this stops midway, or that leaves room for
+// the records but not for the head that goes before them at the end, kiv fails in one
+// line naming the output and the system's reason, and the earlier output stays with
+// nothing beside it.
+TEST_F(KivRun, ARecordingOutputOnAFullDiskSaysWhyAndKeepsTheEarlierOutput)
+{
+    QDir Large(Path("large"));
+    ASSERT_TRUE(Large.mkpath("forms") && Large.mkpath("data"));
+    const QString LargeForm = Large.filePath("forms/orders-list.kfm");
+    ASSERT_TRUE(QFile::copy(Form("orders-list"), LargeForm));
+    ASSERT_TRUE(MakeSampleDatabase(Large.filePath("data/sample.sqlite"), 5000));
+    const QString Output = Out("list.zel");
+    ASSERT_EQ(KivRunCommand({LargeForm, "-o", Output}).ExitCode, 0);
+    const qint64 Whole = QFileInfo(Output).size();
+    ASSERT_GT(Whole, 2 * 512000); // more than the page stream keeps in memory, twice
+    const QByteArray Earlier("earlier output");
+    for (const qint64 Limit : {Whole / 2, Whole - 1}) {
+        SCOPED_TRACE(Limit);
+        QFile File(Output);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        File.write(Earlier);
+        File.close();
+        const TProcessResult Result = RunKivWithFileSizeLimit({"run", LargeForm, "-o", Output}, Limit);
+        EXPECT_EQ(Result.ExitCode, 1);
+        EXPECT_TRUE(Result.Err.startsWith(QStringLiteral("kiv: Cannot write file \"%1\"").arg(Output)))
+            << Result.Err.toStdString();
+        EXPECT_TRUE(Result.Err.endsWith(QLatin1String(": File too large\n"))) << Result.Err.toStdString();
+        EXPECT_EQ(OutFiles(), QStringList{"list.zel"});
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        EXPECT_EQ(File.readAll(), Earlier);
+        File.close();
+    }
+    QFile::remove(Output);
 }
 
 // Output through a link to a device node (or, for a user who cannot make one, a pipe)

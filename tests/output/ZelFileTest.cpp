@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -481,6 +482,52 @@ TEST(ZelFile, EndDocWritesTheFileAtomicallyAndReportsFailure)
         EXPECT_FALSE(F.Running());
         EXPECT_EQ(F.PageCount(), 1);
     }
+}
+
+// A page file that EndDoc writes records its pages straight into the file's temporary
+// file beside it, not into the temporary folder, and the file holds the same bytes as
+// the same document recorded and saved afterwards; the page file stays readable and
+// saves again to another name.
+TEST(ZelFile, EndDocWritesTheRecordsItHasPutIntoTheFileWhileRecording)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("out.zel"));
+    const auto Record = [](TZelZelFile& F) {
+        F.SetDescription(QStringLiteral("many pages"));
+        F.BeginDoc();
+        for (int Page = 1; Page <= 1500; ++Page) {
+            if (Page > 1)
+                F.NewPage();
+            F.SetPen({Page % 7, 0, 1, 4});
+            for (int Line = 0; Line < 12; ++Line)
+                F.Textout(10, Line * 20, QStringLiteral("page %1, line %2 of the document").arg(Page).arg(Line));
+        }
+    };
+    TZelZelFile Saved;
+    Record(Saved);
+    Saved.EndDoc();
+
+    TZelZelFile F;
+    F.SetCreateFile(true);
+    F.SetFileName(Name);
+    Record(F);
+    ASSERT_GT(F.Stream()->FileStreamSize(), 0);
+    const QString Spill = QFile::symLinkTarget(F.Stream()->TempFileName());
+    EXPECT_TRUE(Spill.startsWith(QFileInfo(Dir.path()).canonicalFilePath() + '/')) << Spill.toStdString();
+    EXPECT_FALSE(QFile::exists(Name));
+    F.EndDoc();
+
+    QFile File(Name);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Written = File.readAll();
+    EXPECT_EQ(Written, SaveBytes(Saved));
+    EXPECT_EQ(SaveBytes(F), Written);
+    const QString Copy = Dir.filePath(QStringLiteral("copy.zel"));
+    F.SaveToFile(Copy);
+    QFile Again(Copy);
+    ASSERT_TRUE(Again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Again.readAll(), Written);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"copy.zel", "out.zel"}));
 }
 
 TEST(ZelFile, SavingWhileRecordingLeavesTheTargetUntouched)

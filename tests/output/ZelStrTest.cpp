@@ -158,6 +158,104 @@ TEST(ZelStreamTest, TheTemporaryFileHasNoNameInTheTemporaryFolder)
     }
 }
 
+QByteArray FileBytes(const QString& Name)
+{
+    QFile File(Name);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("(cannot be read)");
+}
+
+// A stream that spills into its destination records nothing in the temporary folder
+// and names nothing beside the target until the commit, reads its bytes back while it
+// grows and after the commit, and leaves the target as Head followed by its bytes:
+// kept in memory, moved up by less than a chunk, over several chunks, and by more than
+// the file part holds.
+TEST(ZelStreamTest, SpillsIntoItsDestinationAndCommitsItBehindAHead)
+{
+    const struct {
+        qint64 Size;
+        qint64 HeadSize;
+    } Cases[] = {{1000, 100}, {700000, 300}, {2600000, 5000}, {600000, 1500000}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Size);
+        QTemporaryDir Temporary, Out;
+        ASSERT_TRUE(Temporary.isValid() && Out.isValid());
+        const TTemporaryFolder Private(Temporary.path());
+        const QString Name = Out.filePath("out.zel");
+        {
+            QFile Earlier(Name);
+            ASSERT_TRUE(Earlier.open(QIODevice::WriteOnly));
+            Earlier.write("earlier");
+        }
+        const QByteArray Bytes = Pattern(Case.Size, 3);
+        const QByteArray Head = Pattern(Case.HeadSize, 11);
+        TZelStream Stream;
+        Stream.SpillInto(std::make_unique<TAtomicFileStream>(Name));
+        EXPECT_TRUE(Stream.SpillsInto(Name));
+        EXPECT_FALSE(Stream.SpillsInto(Out.filePath("other.zel")));
+        for (qint64 At = 0; At < Case.Size; At += 4000)
+            Stream.WriteBytes(Bytes.mid(At, 4000));
+        Stream.SetPosition(Case.Size / 3);
+        EXPECT_EQ(Stream.ReadBytes(10), Bytes.mid(Case.Size / 3, 10));
+        Stream.Seek(0, soEnd);
+        EXPECT_EQ(QDir(Temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_EQ(QDir(Out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.zel"});
+        if (Stream.FileStreamSize() > 0) {
+            const QString Target = QFile::symLinkTarget(Stream.TempFileName());
+            EXPECT_TRUE(Target.startsWith(QFileInfo(Out.path()).canonicalFilePath() + '/')) << Target.toStdString();
+        }
+        EXPECT_EQ(FileBytes(Name), QByteArray("earlier"));
+
+        const bool Spilled = Stream.FileStreamSize() > 0;
+        Stream.CommitWithHead(Head);
+        EXPECT_FALSE(Stream.SpillsInto(Name));
+        EXPECT_EQ(FileBytes(Name), Head + Bytes);
+        EXPECT_EQ(QDir(Out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.zel"});
+        Stream.SetPosition(0);
+        EXPECT_EQ(Stream.ReadBytes(Case.Size), Bytes);
+        const std::unique_ptr<TZelStream> Reader = Stream.OpenReader();
+        Reader->SetPosition(Case.Size - 5);
+        EXPECT_EQ(Reader->ReadBytes(5), Bytes.right(5));
+        // Nothing more goes into the committed file that holds the bytes.
+        if (Spilled) {
+            Stream.SetPosition(0);
+            EXPECT_THROW(Stream.WriteBytes("x"), EWriteError);
+            Stream.Seek(0, soEnd);
+            EXPECT_THROW(Stream.WriteBytes(Pattern(600000)), EWriteError);
+            EXPECT_EQ(FileBytes(Name), Head + Bytes);
+        }
+    }
+}
+
+// A stream cleared or destroyed before the commit leaves the target as it was and
+// nothing beside it.
+TEST(ZelStreamTest, ADestinationNotCommittedLeavesTheTargetAsItWas)
+{
+    QTemporaryDir Out;
+    ASSERT_TRUE(Out.isValid());
+    const QString Name = Out.filePath("out.zel");
+    {
+        QFile Earlier(Name);
+        ASSERT_TRUE(Earlier.open(QIODevice::WriteOnly));
+        Earlier.write("earlier");
+    }
+    for (const bool Cleared : {true, false}) {
+        TZelStream Stream;
+        Stream.SpillInto(std::make_unique<TAtomicFileStream>(Name));
+        Stream.WriteBytes(Pattern(1500000));
+        if (Cleared) {
+            Stream.Clear();
+            EXPECT_FALSE(Stream.SpillsInto(Name));
+            // From now on the stream spills into a temporary file of its own.
+            Stream.WriteBytes(Pattern(1500000));
+            Stream.WriteBytes("x");
+            EXPECT_TRUE(QFile::symLinkTarget(Stream.TempFileName()).startsWith(QDir::tempPath()));
+        }
+    }
+    EXPECT_EQ(FileBytes(Name), QByteArray("earlier"));
+    EXPECT_EQ(QDir(Out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.zel"});
+}
+
 TEST(ZelStreamTest, ReadsInsideTheFilePartComeFromTheWindow)
 {
     TZelStream Stream;

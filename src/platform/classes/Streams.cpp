@@ -323,6 +323,11 @@ QString TFileStream::FileName() const
     return FFile->fileName();
 }
 
+int TFileStream::Handle() const
+{
+    return FFile->handle();
+}
+
 // TAtomicFileStream
 
 namespace {
@@ -391,16 +396,17 @@ int WithFreeName(const QByteArray& Path, QByteArray& TempPath, TOpen&& Open)
 // A new file in the folder of Path, created with the permissions new files get (0666
 // less the umask). Where the file system allows, it has no name until it is complete
 // (O_TMPFILE, TempPath left empty), so that not even SIGKILL leaves a half file
-// behind; elsewhere it is named as WithFreeName says.
+// behind; elsewhere it is named as WithFreeName says. Open for reading too, so that a
+// writer of the file's handle (see Handle) can read back what it wrote.
 int CreateTemporaryFile(const QByteArray& Path, QByteArray& TempPath)
 {
     TempPath.clear();
     const QByteArray Folder = QFile::encodeName(QFileInfo(QFile::decodeName(Path)).absolutePath());
-    const int Unnamed = ::open(Folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int Unnamed = ::open(Folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (Unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return Unnamed;
     return WithFreeName(Path, TempPath, [](const QByteArray& Name) {
-        return ::open(Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return ::open(Name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     });
 }
 

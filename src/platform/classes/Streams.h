@@ -155,6 +155,8 @@ public:
     void SetSize(qint64 NewSize) override;
 
     QString FileName() const;
+    /// The file's descriptor, for the system calls Qt has no counterpart of.
+    int Handle() const;
 
 protected:
     QFileDevice& File() const { return *FFile; }
@@ -200,6 +202,11 @@ public:
     QString FileName() const { return FTarget; }
     /// The name under which the file can be read once finished and until committed.
     QString FinishedFileName() const;
+    /// The descriptor of the temporary file (open for reading and writing) until Finish
+    /// closes it, -1 after. For a writer that fills the file at positions of its own
+    /// before the stream writes the rest (the page stream): its bytes are part of what
+    /// Commit renames, and the stream's own writes must not overlap them.
+    int Handle() const { return FHandle; }
 
 private:
     void Flush();
