@@ -293,7 +293,7 @@ bool TKivTVLabel::IsRepeated(TKivVar& Var)
     // The first value of a pass has nothing before it to repeat, whatever the
     // variable's saved value says.
     const bool Started = std::exchange(FRepeatsStarted, true);
-    return Started && Var.DataNow().AsString() == Var.DataLast().AsString();
+    return Started && KivSameText(Var.DataNow(), Var.DataLast());
 }
 
 void TKivTVLabel::PrintLabel(TZelCanvas& ZelCanvas, const TRect& Rect, int Space)

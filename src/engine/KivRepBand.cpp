@@ -801,7 +801,7 @@ bool TKivGroup::CheckBroken()
 {
     FBroken = false;
     if (FVariable)
-        FBroken = FVariable->DataNow().AsString() != FVariable->DataLast().AsString();
+        FBroken = !KivSameText(FVariable->DataNow(), FVariable->DataLast());
     if (FOnCheckBroken)
         FOnCheckBroken(this);
     return FBroken;

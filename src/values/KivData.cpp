@@ -8,6 +8,8 @@
 
 #include <QtEndian>
 
+#include <typeinfo>
+
 namespace kiv {
 
 namespace {
@@ -249,14 +251,29 @@ void TKivString::SetAsBoolean(bool Value)
     FValueString = Value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+void TKivString::Share(const QString& Text)
+{
+    // The text the cell shares already costs no reference count changes. Two strings
+    // sharing their block hold the same text: Qt copies a shared block before it
+    // changes it.
+    if (!FValueString.isSharedWith(Text))
+        FValueString = Text;
+}
+
 void TKivString::SetValue(const TKivValue& Value)
 {
-    FValueString = Native<QString>(Value);
+    Share(Native<QString>(Value));
 }
 
 void TKivString::SetData(const TKivData& Data)
 {
-    FValueString = Data.AsString();
+    // Variables copy their text cells back and forth on every record, nearly always
+    // between text cells and often holding the same text already: taking the other
+    // cell's text saves the temporary that AsString makes.
+    if (typeid(Data) == typeid(TKivString))
+        Share(static_cast<const TKivString&>(Data).FValueString);
+    else
+        FValueString = Data.AsString();
     TKivData::SetData(Data);
 }
 
@@ -596,6 +613,13 @@ QString TKivUnknown::ClassName() const
 QString TKivUnknown::AsString() const
 {
     return KivLoadStr(sKivUnknownFieldType);
+}
+
+bool KivSameText(const TKivData& A, const TKivData& B)
+{
+    if (typeid(A) == typeid(TKivString) && typeid(B) == typeid(TKivString))
+        return static_cast<const TKivString&>(A).ValueString() == static_cast<const TKivString&>(B).ValueString();
+    return A.AsString() == B.AsString();
 }
 
 std::unique_ptr<TKivData> KivNewData(TKivDataTypes DataType)

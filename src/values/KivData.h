@@ -156,6 +156,8 @@ public:
     void Reset() override;
 
 private:
+    void Share(const QString& Text);
+
     QString FValueString;
 };
 
@@ -315,6 +317,10 @@ public:
 TStream& KivTextStream(std::unique_ptr<TMemoryStream>& Stream, const QString& Text,
                        bool WithBom);
 
+/// Whether `A` and `B` read as the same text (AsString); text cells compare their texts
+/// without copying them.
+bool KivSameText(const TKivData& A, const TKivData& B);
+
 /// A new cell in its reset state of the class that holds values of `DataType`:
 /// dtypeString a TKivString ... dtypeUnknown a TKivUnknown.
 std::unique_ptr<TKivData> KivNewData(TKivDataTypes DataType);
@@ -381,6 +387,8 @@ private:
     std::int32_t DecimalDigits() const;
 
     QString FDisplayFormat;
+    bool FHasPattern = false;   // DisplayFormat is not blank
+    bool FHoursMinutes = false; // DisplayFormat is "HH:MM"
     TKivTextCase FTextCase = tcNone;
     TFloatFormat FFloatFormat;
     std::int32_t FWidth = 15;

@@ -91,6 +91,9 @@ void TKivRootFormat::Change(T& Field, const T& Value)
 void TKivRootFormat::SetDisplayFormat(const QString& Value)
 {
     Change(FDisplayFormat, Value);
+    // Decided here rather than for every value printed.
+    FHasPattern = !KivEmpty(FDisplayFormat);
+    FHoursMinutes = FDisplayFormat == HoursMinutesPattern;
 }
 
 void TKivRootFormat::SetTextCase(TKivTextCase Value)
@@ -150,8 +153,8 @@ QString TKivRootFormat::FormatAsString(const TKivData& Data) const
     if (FSuppressNulls && Data.IsNull())
         return QString();
 
-    const bool HasPattern = !KivEmpty(FDisplayFormat);
-    const bool HoursMinutes = FDisplayFormat == HoursMinutesPattern;
+    const bool HasPattern = FHasPattern;
+    const bool HoursMinutes = FHoursMinutes;
     QString Text;
     switch (Data.DataType()) {
     case dtypeString:

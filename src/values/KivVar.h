@@ -334,7 +334,7 @@ public:
     void SetDataSource(TDataSource* Value);
 
     /// The bound field, or nullptr.
-    TField* Field() const;
+    TField* Field() const { return FFieldNo < 0 ? nullptr : FDataLink.Field(); }
     /// The bound field's type; without one, the type of the field definition named
     /// DataField; ftUnknown when there is none.
     TFieldType FieldDataType() const;
@@ -345,7 +345,11 @@ public:
     /// large part of a report's run, and few labels print the display text.
     QString DisplayText() const;
     /// From now on every update keeps the field's display text.
-    void KeepDisplayText() { FKeepDisplayText = true; }
+    void KeepDisplayText()
+    {
+        FKeepDisplayText = true;
+        FRead.Forget(); // read without the display text
+    }
 
     TKivDataTypes DataType() const override;
     /// Reads the field: its value, null for a null field or a field that cannot be
@@ -359,14 +363,38 @@ public:
     void Initialize() override;
 
 private:
+    /// What the field gave at one version of its dataset's record, in the form of the
+    /// current cell's type. The page reads a record's variables more than once (it
+    /// peeks at the next record to see whether a group breaks, goes back, and reads it
+    /// again to print it); the values are the same while the record is, so they are
+    /// converted once.
+    struct TFieldRead {
+        /// roNoValue: the unknown type, whose cell is reset; roFailed: the field could
+        /// not be read.
+        enum TOutcome : std::uint8_t { roNull, roValue, roNoValue, roFailed };
+        const TField* Field = nullptr;
+        quint64 RowVersion = 0;
+        TKivDataTypes CellType = dtypeUnknown;
+        TOutcome Outcome = roNoValue;
+        TKivValue Value;
+        TMemoryStream Bytes; // the blob kinds: Value points to it
+
+        bool Holds(const TField& Source, TKivDataTypes Type) const;
+        void Forget() { Field = nullptr; }
+    };
+
     void BindField(TDataSet& DataSet);
     void ActiveChange();
+    /// Reads the field into FRead.
     void ReadField(const TField& Field);
+    /// Gives the current cell what FRead holds, as reading the field into it would.
+    void StoreRead();
 
     std::int32_t FFieldNo = -1;
     QString FDataField;
     TFieldDataLink FDataLink;
     QString FDisplayText;
+    TFieldRead FRead;
     bool FKeepDisplayText = false;
     bool FInInitialize = false;
 };

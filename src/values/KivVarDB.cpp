@@ -37,11 +37,6 @@ void TKivDBVar::SetDataSource(TDataSource* Value)
         FreeNotification(Value);
 }
 
-TField* TKivDBVar::Field() const
-{
-    return FFieldNo < 0 ? nullptr : FDataLink.Field();
-}
-
 TFieldType TKivDBVar::FieldDataType() const
 {
     if (const TField* Bound = Field())
@@ -71,6 +66,7 @@ void TKivDBVar::Initialize()
     FInInitialize = true;
     SetActive(false);
     FFieldNo = -1;
+    FRead.Forget();
     try {
         if (TDataSet* const DataSet = FDataLink.DataSet())
             BindField(*DataSet);
@@ -100,6 +96,7 @@ void TKivDBVar::BindField(TDataSet& DataSet)
 
 void TKivDBVar::ActiveChange()
 {
+    FRead.Forget();
     if (FInInitialize || FDataLink.Active() == Active())
         return;
     if (FDataLink.Active()) {
@@ -114,10 +111,14 @@ void TKivDBVar::ActiveChange()
 void TKivDBVar::UpdateData()
 {
     RunUpdate([this] {
-        if (const TField* Bound = Field())
-            ReadField(*Bound);
-        else
+        const TField* Bound = Field();
+        if (!Bound) {
             Cell().Reset();
+            return;
+        }
+        if (!FRead.Holds(*Bound, Cell().DataType()))
+            ReadField(*Bound);
+        StoreRead();
     });
 }
 
@@ -135,61 +136,96 @@ QString TKivDBVar::DisplayText() const
     }
 }
 
+bool TKivDBVar::TFieldRead::Holds(const TField& Source, TKivDataTypes Type) const
+{
+    return Field == &Source && RowVersion == Source.DataSet()->RowVersion() && CellType == Type;
+}
+
 void TKivDBVar::ReadField(const TField& Source)
 {
-    TKivData& Value = Cell();
+    const TKivDataTypes Type = Cell().DataType();
+    FRead.Field = &Source;
+    FRead.RowVersion = Source.DataSet()->RowVersion();
+    FRead.CellType = Type;
     try {
         if (FKeepDisplayText)
             FDisplayText = Source.DisplayText();
         if (Source.IsNull()) {
-            Value.Reset();
-            Value.SetIsNull(true);
+            FRead.Outcome = TFieldRead::roNull;
             return;
         }
-        Value.SetIsNull(false);
-        switch (Value.DataType()) {
+        FRead.Outcome = TFieldRead::roValue;
+        switch (Type) {
         case dtypeString:
             // The display text of a text field is its text (only the memo kinds show
             // their class instead): one conversion serves both.
-            Value.SetValue(IsBlobFieldType(Source.DataType()) || !FKeepDisplayText ? Source.AsString()
-                                                                                  : FDisplayText);
+            FRead.Value = IsBlobFieldType(Source.DataType()) || !FKeepDisplayText ? Source.AsString()
+                                                                                 : FDisplayText;
             break;
         case dtypeInteger:
-            Value.SetValue(std::int32_t(Source.AsInteger()));
+            FRead.Value = std::int32_t(Source.AsInteger());
             break;
         case dtypeBoolean:
-            Value.SetValue(Source.AsBoolean());
+            FRead.Value = Source.AsBoolean();
             break;
         case dtypeFloat:
-            Value.SetValue(Source.AsFloat());
+            FRead.Value = Source.AsFloat();
             break;
         case dtypeCurrency:
-            Value.SetValue(Source.AsCurrency());
+            FRead.Value = Source.AsCurrency();
             break;
         case dtypeDateTime:
-            Value.SetValue(double(Source.AsDateTime()));
+            FRead.Value = double(Source.AsDateTime());
             break;
         case dtypeBlob:
         case dtypeMemo:
-        case dtypeGraphic: {
+        case dtypeGraphic:
             // The bytes as the field stores them: memo text stays whole (no line
             // wrapping, no code-page loss); the memo cell decodes it when read.
-            TMemoryStream Bytes;
-            Bytes.WriteBytes(Source.AsBytes());
-            Value.Reset();
-            Value.SetValue(&Bytes);
+            FRead.Bytes.Clear();
+            FRead.Bytes.WriteBytes(Source.AsBytes());
+            FRead.Value = static_cast<TStream*>(&FRead.Bytes);
             break;
-        }
         case dtypeUnknown:
-            Value.Reset();
+            FRead.Outcome = TFieldRead::roNoValue;
             break;
         }
     } catch (const Exception&) {
-        // A value that cannot be read is absent: it neither prints nor counts as 0.
-        FDisplayText.clear();
-        Value.Reset();
-        Value.SetIsNull(true);
+        FRead.Outcome = TFieldRead::roFailed;
     }
+}
+
+void TKivDBVar::StoreRead()
+{
+    TKivData& Value = Cell();
+    try {
+        switch (FRead.Outcome) {
+        case TFieldRead::roNull:
+            Value.Reset();
+            Value.SetIsNull(true);
+            return;
+        case TFieldRead::roNoValue:
+            Value.Reset();
+            return;
+        case TFieldRead::roValue:
+            Value.SetIsNull(false);
+            // A stream replaces the bytes whole.
+            if (std::holds_alternative<TStream*>(FRead.Value))
+                Value.Reset();
+            // Through SetValue on every store, as every read did: a currency cell adds
+            // the value to its running figures.
+            Value.SetValue(FRead.Value);
+            return;
+        case TFieldRead::roFailed:
+            break;
+        }
+    } catch (const Exception&) {
+        // A value the cell refuses is absent as well.
+    }
+    // A value that cannot be read is absent: it neither prints nor counts as 0.
+    FDisplayText.clear();
+    Value.Reset();
+    Value.SetIsNull(true);
 }
 
 } // namespace kiv

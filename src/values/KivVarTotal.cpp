@@ -201,10 +201,11 @@ void TKivTotalvar::UpdateData()
         Cells.CarryOutReset();
         if ((Cells.Level && Cells.Level->IsHeader()) || (FIgnoreNulls && Value.IsNull))
             continue;
+        // The cells are the ones AddLevels made for the type.
         if (FIsCurrency)
-            Cells.Now->SetValue(Value.Amount);
+            static_cast<TKivCurrency&>(*Cells.Now).SetValueCurrency(Value.Amount);
         else
-            Cells.Now->SetValue(Value.Float);
+            static_cast<TKivFloat&>(*Cells.Now).SetValueFloat(Value.Float);
     }
 }
 

@@ -355,6 +355,7 @@ TEST(TKivData, SetDataCopiesValueAndNullMarkOrRefusesAnUnrelatedClass)
         TRead Read;
         const char* Expected;
     } Cases[] = {
+        {dtypeString, dtypeString, Text("Ann"), Str, "Ann"},
         {dtypeString, dtypeInteger, Integer(42), Str, "42"},
         {dtypeString, dtypeBoolean, Boolean(true), Str, "True"},
         // A null date-time cell has no text.
@@ -395,6 +396,25 @@ TEST(TKivData, SetDataCopiesValueAndNullMarkOrRefusesAnUnrelatedClass)
             EXPECT_FALSE(Target->IsNull());
         }
     }
+
+    // Text cells take each other's text as it is, an empty text apart from no text,
+    // also when they hold it already or copy themselves.
+    TKivString Name;
+    TKivString Other;
+    Name.SetAsString(QStringLiteral(""));
+    Other.SetData(Name);
+    EXPECT_FALSE(Other.ValueString().isNull());
+    Name.SetAsString(QString());
+    Other.SetData(Name);
+    EXPECT_TRUE(Other.ValueString().isNull());
+    Name.SetValue(QStringLiteral("Bob"));
+    Other.SetData(Name);
+    Other.SetData(Name);
+    Other.SetData(Other);
+    Name.SetValue(Other.ValueString().left(2));
+    EXPECT_EQ(Other.AsString(), QStringLiteral("Bob"));
+    Other.SetData(Name);
+    EXPECT_EQ(Other.AsString(), QStringLiteral("Bo"));
 
     // A blob copied onto itself keeps its bytes.
     TKivBlob Blob;

@@ -2,6 +2,7 @@
 #include "VarTestPage.h"
 
 #include "kiv/platform/db/DataSource.h"
+#include "kiv/platform/db/Field.h"
 #include "kiv/platform/db/MemDataSet.h"
 #include "kiv/platform/forms/Form.h"
 #include "kiv/values/KivVar.h"
@@ -393,6 +394,71 @@ TEST_F(DbVarPage, FieldsGiveTypedValuesNullsAndNullForUnreadableValues)
     }
     // A null value reads as its type's zero.
     EXPECT_EQ(Vars[1]->AsInteger(), 0);
+}
+
+// A page reads a record's variables twice: it peeks at the record to see whether a
+// group breaks, goes back to the record before, and reads it again to print it. The
+// second read must give what the first gave, and a record that changed in between
+// (an edit, another field, the display text asked for) must be read afresh.
+TEST_F(DbVarPage, ARecordReadAgainGivesTheSameValuesUntilItChanges)
+{
+    Table->AddField("s", ftString, 20);
+    Table->AddField("i", ftInteger);
+    Table->AddField("c", ftCurrency);
+    Table->AddField("d", ftDate);
+    Table->AddField("b", ftBoolean);
+    Table->AddField("blob", ftBlob);
+    Table->AppendRecord({"Ann", 42, 12.34, QDate(2024, 3, 1), true, QByteArray("\x01\x02", 2)});
+    Table->AppendRecord({});
+    Table->AppendRecord({"Bob", "not a number", 0.00005, QDate(1850, 1, 2), false, QByteArray("\xff", 1)});
+    Table->AppendRecord({"Cy", -7, -0.5, QDate(1899, 12, 29), false, QByteArray()});
+    const QStringList Expected = {
+        "Ann|42|12.34|01/03/2024|True|0102",
+        "null|null|null|null|null|null",
+        "Bob|null|0.0001|02/01/1850|False|FF",
+        "Cy|-7|-0.5|29/12/1899|False|",
+    };
+    std::vector<TKivDBVar*> Vars;
+    for (const char* Name : {"s", "i", "c", "d", "b", "blob"})
+        Vars.push_back(DbVar(QLatin1String(Name)));
+    const auto Texts = [&Vars] {
+        QStringList Texts;
+        for (TKivDBVar* Var : Vars)
+            Texts << (Var->IsNull() ? QStringLiteral("null")
+                      : Var->DataType() == dtypeBlob ? StreamHex(Var->AsStream())
+                                                     : Var->AsString());
+        return Texts.join('|');
+    };
+    StartRun();
+    Table->First();
+    QString Before;
+    for (const QString& Record : Expected) {
+        SCOPED_TRACE(Record.toStdString());
+        Page->UpdateDataLevel(Detail); // the peek
+        EXPECT_EQ(Texts(), Record);
+        Page->ReverseUpdateDataLevel(Detail);
+        if (!Before.isEmpty()) {
+            EXPECT_EQ(Texts(), Before);
+        }
+        Page->UpdateDataLevel(Detail); // the print
+        EXPECT_EQ(Texts(), Record);
+        Before = Record;
+        Table->Next();
+    }
+
+    // The last record, changed in place.
+    Table->SetFieldValue(QStringLiteral("s"), QStringLiteral("Dee"));
+    Page->UpdateDataLevel(Detail);
+    EXPECT_EQ(Vars[0]->AsString(), QStringLiteral("Dee"));
+    // Another field of the same record.
+    Vars[0]->SetDataField(QStringLiteral("i"));
+    Page->UpdateDataLevel(Detail);
+    EXPECT_EQ(Vars[0]->AsString(), QStringLiteral("-7"));
+    // The display text, asked for after the record was read.
+    Vars[2]->KeepDisplayText();
+    Page->UpdateDataLevel(Detail);
+    EXPECT_EQ(Vars[2]->DisplayText(), Vars[2]->Field()->DisplayText());
+    EXPECT_FALSE(Vars[2]->DisplayText().isEmpty());
 }
 
 TEST_F(DbVarPage, AFieldTheOpenDatasetLacksFailsTheStartOfTheRun)

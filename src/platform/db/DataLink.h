@@ -56,7 +56,7 @@ private:
 
 /// A link to one field of a data source's dataset, found by name whenever the dataset
 /// opens; Field is nullptr while it is closed or has no field of that name.
-class TFieldDataLink : public TDataLink {
+class TFieldDataLink final : public TDataLink {
 public:
     using TLinkEvent = std::function<void(TFieldDataLink* Sender)>;
 
@@ -71,6 +71,10 @@ public:
 
 protected:
     void ActiveChanged() override;
+    // Every move reaches every link: these go to RecordChanged directly rather than
+    // through the base's chain of virtual calls.
+    void DataSetChanged() override { RecordChanged(nullptr); }
+    void DataSetScrolled(int) override { RecordChanged(nullptr); }
     void RecordChanged(TField* Field) override;
 
 private:

@@ -7,6 +7,7 @@
 
 #include <QVarLengthArray>
 #include <array>
+#include <atomic>
 
 namespace kiv {
 
@@ -271,6 +272,11 @@ std::optional<TDateTime> TDataSet::FieldTextDateTime(int FieldNo) const
     return IsoTextToDateTime(FieldText(FieldNo));
 }
 
+bool TDataSet::FieldTextIs(int /*FieldNo*/, const QString& /*Text*/) const
+{
+    return false;
+}
+
 void TDataSet::NotifySources(TDataEvent Event, TField* Field)
 {
     // A source's links may attach or detach sources: walk a copy, skipping sources
@@ -280,6 +286,13 @@ void TDataSet::NotifySources(TDataEvent Event, TField* Field)
     for (TDataSource* source : sources)
         if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end())
             source->DataEvent(Event, Field);
+}
+
+quint64 TDataSet::NewRowVersion()
+{
+    // Runs of a batch may share the process.
+    static std::atomic<quint64> Last{1};
+    return Last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void TDataSet::CreateFields()

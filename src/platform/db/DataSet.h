@@ -135,6 +135,10 @@ public:
 
     /// Called by an editable dataset after it changed a value of the current record.
     void RecordChangedBy(TField* Field);
+    /// Which values the current record holds: changes whenever they change (a move, a
+    /// new run, an edit, closing), so that a reader may keep what it converted from
+    /// them while the version stays. No two rows of the process's datasets share one.
+    quint64 RowVersion() const { return FRowVersion; }
 
 protected:
     void Loaded() override;
@@ -161,7 +165,7 @@ protected:
     /// A concrete dataset calls this whenever the values of its current record change
     /// (a move, a new run of its query, an edit, closing), before anyone reads them:
     /// the fields drop the values they converted from the record before.
-    void RowChanged() { ++FRowVersion; }
+    void RowChanged() { FRowVersion = NewRowVersion(); }
 
     friend class TField;
     friend class TBlobField;
@@ -177,6 +181,10 @@ protected:
     /// fsText: the moment the text gives as ISO 8601 (IsoTextToDateTime), nullopt when
     /// it gives none. A dataset that holds UTF-8 reads it without making a QString.
     virtual std::optional<TDateTime> FieldTextDateTime(int FieldNo) const;
+    /// fsText and fsBlob: whether FieldText would give `Text`, for a dataset that can
+    /// tell without making a QString (a grouped report reads the same text record after
+    /// record). False when it cannot tell.
+    virtual bool FieldTextIs(int FieldNo, const QString& Text) const;
 
 private:
     friend class TDataSource;
@@ -184,6 +192,9 @@ private:
     void CheckActive() const;
     [[noreturn]] void FieldIndexError(int Index) const;
     void CreateFields();
+    /// A row version no dataset has had yet: a reader that keeps a value by its field
+    /// and version cannot take another dataset's row for it.
+    static quint64 NewRowVersion();
 
     TFieldDefs FFieldDefs;
     std::vector<std::unique_ptr<TField>> FFields;
@@ -195,7 +206,7 @@ private:
     bool FHasRecord = false;
     /// Which values the current record holds; a field's converted value is valid while
     /// it was made at the same version.
-    quint64 FRowVersion = 1;
+    quint64 FRowVersion = NewRowVersion();
 };
 
 } // namespace kiv

@@ -97,22 +97,25 @@ std::optional<TDateTime> PlainIsoDate(const Char* Text, qsizetype Size)
 {
     if (Size != 10 || Text[4] != Char('-') || Text[7] != Char('-'))
         return std::nullopt;
-    int Parts[3] = {};
-    int Part = 0;
-    for (qsizetype I = 0; I < Size; ++I) {
-        if (I == 4 || I == 7) {
-            ++Part;
-            continue;
+    // The number the characters From to To - 1 spell; -1 when one is no digit.
+    const auto Number = [Text](int From, int To) {
+        int Value = 0;
+        for (int I = From; I < To; ++I) {
+            const Char C = Text[I];
+            if (C < Char('0') || C > Char('9'))
+                return -1;
+            Value = Value * 10 + (C - Char('0'));
         }
-        const Char C = Text[I];
-        if (C < Char('0') || C > Char('9'))
-            return std::nullopt;
-        Parts[Part] = Parts[Part] * 10 + (C - Char('0'));
-    }
-    TDateTime Day = 0;
-    if (Parts[0] < 1 || !TryEncodeDate(Parts[0], Parts[1], Parts[2], Day))
+        return Value;
+    };
+    const int Year = Number(0, 4);
+    const int Month = Number(5, 7);
+    const int Day = Number(8, 10);
+    // A whole day: midnight adds nothing to it.
+    TDateTime Result = 0;
+    if (Year < 1 || Month < 0 || Day < 0 || !TryEncodeDate(Year, Month, Day, Result))
         return std::nullopt;
-    return ComposeDateTime(Day, EncodeTime(0, 0, 0, 0));
+    return Result;
 }
 
 } // namespace
@@ -312,7 +315,10 @@ QString TField::StoredText() const
 const QString& TField::RecordText() const
 {
     if (FTextVersion != FDataSet->FRowVersion) {
-        FText = FDataSet->FieldText(FIndex);
+        // The same text as the record before keeps its QString, which the variables and
+        // labels holding it then share.
+        if (FTextVersion == 0 || !FDataSet->FieldTextIs(FIndex, FText))
+            FText = FDataSet->FieldText(FIndex);
         FTextVersion = FDataSet->FRowVersion;
     }
     return FText;

@@ -280,13 +280,29 @@ double TSqliteQuery::FieldFloat(int FieldNo) const
     return FRow[size_t(FieldNo)].Float;
 }
 
+namespace {
+
+bool IsAscii(QByteArrayView Bytes)
+{
+    return std::all_of(Bytes.begin(), Bytes.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+} // namespace
+
 QString TSqliteQuery::FieldText(int FieldNo) const
 {
     // Most stored text is ASCII, which Latin-1 widening reads as UTF-8 would, only
     // quicker.
     const QByteArrayView bytes = CellBytes(FieldNo);
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
-    return ascii ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+    return IsAscii(bytes) ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+}
+
+bool TSqliteQuery::FieldTextIs(int FieldNo, const QString& Text) const
+{
+    // ASCII bytes read as Latin-1 are what FieldText makes of them; other bytes would
+    // need decoding, and the text is made afresh.
+    const QByteArrayView bytes = CellBytes(FieldNo);
+    return bytes.size() == Text.size() && IsAscii(bytes) && QLatin1StringView(bytes) == Text;
 }
 
 QByteArray TSqliteQuery::FieldBytes(int FieldNo) const

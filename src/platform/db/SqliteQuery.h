@@ -66,6 +66,7 @@ protected:
     QString FieldText(int FieldNo) const override;
     QByteArray FieldBytes(int FieldNo) const override;
     std::optional<TDateTime> FieldTextDateTime(int FieldNo) const override;
+    bool FieldTextIs(int FieldNo, const QString& Text) const override;
 
     QVariant MasterFieldValue(const TField& Field) const override;
     bool Rerun() override { return Execute(); }

@@ -429,6 +429,42 @@ TEST_F(SqliteQueryTest, ConvertedValuesFollowTheRecord)
     expectRecord("", 0.0, QString());
 }
 
+// A text equal to the record before keeps that record's QString; any other text,
+// including bytes that are not ASCII and would read differently as Latin-1, is decoded
+// afresh.
+TEST_F(SqliteQueryTest, TextOfTheRecordBeforeIsKeptOnlyWhenItIsTheSame)
+{
+    Exec(QStringLiteral("CREATE TABLE t(region TEXT);"
+                        "INSERT INTO t VALUES('North'), ('North'), ('South'), ('Nort'), (''), (''),"
+                        " ('\u00e9'), (CAST(X'E9' AS TEXT)), (CAST(X'E9' AS TEXT)), ('\u00e9'),"
+                        " (NULL), ('North');"));
+    TSqliteQuery& query = Query(QStringLiteral("SELECT region FROM t ORDER BY rowid"));
+    query.Open();
+    TField* region = query.Fields(0);
+    const struct {
+        QString Text;
+        bool Shared; // the same QString as the record before
+    } Expected[] = {
+        {u"North"_qs, false}, {u"North"_qs, true},   {u"South"_qs, false},   {u"Nort"_qs, false},
+        {u""_qs, false},      {u""_qs, false},        {u"\u00e9"_qs, false},  {u"\ufffd"_qs, false},
+        {u"\ufffd"_qs, false}, {u"\u00e9"_qs, false}, {QString(), false},    {u"North"_qs, false},
+    };
+    QString before;
+    for (const auto& Record : Expected) {
+        SCOPED_TRACE(Record.Text.toStdString());
+        ASSERT_FALSE(query.Eof());
+        const QString text = region->AsString();
+        EXPECT_EQ(text, Record.Text);
+        EXPECT_EQ(text.isNull(), region->IsNull());
+        if (Record.Shared) {
+            EXPECT_TRUE(text.isSharedWith(before));
+        }
+        before = text;
+        query.Next();
+    }
+    EXPECT_TRUE(query.Eof());
+}
+
 TEST_F(SqliteQueryTest, DeletingTheConnectionOrTheMasterClearsTheReferences)
 {
     Exec(QStringLiteral("CREATE TABLE t(id INTEGER); INSERT INTO t VALUES(1), (2);"));
