@@ -1,0 +1,26 @@
+#pragma once
+
+// The PDF joining of JoinPdfFiles, which the module kivreport-pdfjoin.so holds, so that
+// the library loads libqpdf (with its TLS and image libraries) only when parts are
+// joined.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+
+namespace kiv {
+
+/// Receives the bytes of the joined document, in order.
+using TPdfJoinWrite = std::function<void(const unsigned char* Data, std::size_t Length)>;
+
+struct TPdfJoinApi {
+    /// Writes through Write one document holding the pages of the PDF files Parts (at
+    /// least one) in order, as JoinPdfFiles describes. Answers why a part cannot be read
+    /// or the pages cannot be joined, or an empty text when the document was written;
+    /// what Write raises passes through.
+    QString (*Join)(const QStringList& Parts, const TPdfJoinWrite& Write);
+};
+
+} // namespace kiv
