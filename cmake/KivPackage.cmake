@@ -1,6 +1,7 @@
 # Debian packages of the install components (`make package`): kivreport holds the
-# shared library, kiv and the example forms, with the dependencies dpkg-shlibdeps
-# finds; kivreport-dev holds the headers, the CMake package and kivreport.pc, and
+# shared library, its modules, kiv and the example forms, with the dependencies
+# dpkg-shlibdeps finds (the modules bring libxlsxwriter, libcups, libqpdf, Qt SVG);
+# kivreport-dev holds the headers, the CMake package and kivreport.pc, and
 # depends on the development packages its headers and link line need.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kivreport)
@@ -17,5 +18,5 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kivreport-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "kivreport (= ${PROJECT_VERSION}), qt6-base-dev, qt6-svg-dev, libsqlite3-dev, libcups2-dev, libxlsxwriter-dev, libqpdf-dev, libfontconfig-dev, libzint-dev, pkg-config")
+    "kivreport (= ${PROJECT_VERSION}), qt6-base-dev, libsqlite3-dev, libfontconfig-dev, libzint-dev, pkg-config")
 include(CPack)

@@ -6,6 +6,7 @@
 #include "PageFileOutput.h"
 #include "PagePrinting.h"
 #include "ProgressBar.h"
+#include "ReportWindows.h"
 
 #include "kiv/engine/KivRep.h"
 #include "kiv/output/ZelFile.h"
@@ -13,11 +14,8 @@
 #include "kiv/platform/forms/WindowFactories.h"
 #include "kiv/platform/rtl/Exceptions.h"
 #include "kiv/platform/rtl/FormatSettings.h"
-#include "kiv/platform/widgets/WidgetApplication.h"
-#include "kiv/preview/PreviewRegistration.h"
 #include "kiv/printing/PSetup.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -92,7 +90,7 @@ std::optional<QString> DestinationFile(const TKivPage& Page)
         return Page.RtfFile().trimmed().isEmpty() ? QStringLiteral("ZelRtf.rtf") : Page.RtfFile();
     switch (Page.PageSetup()->Destination()) {
     case destScreen:
-        if (!CanShowWindows())
+        if (!CanShowReportWindows())
             throw Exception(QStringLiteral("The report goes to the screen, but there is no display (set DISPLAY "
                                            "or WAYLAND_DISPLAY): give -o FILE.zel, .pdf or .png to write it to a file"));
         break;
@@ -303,15 +301,11 @@ QStringList RunToDestination(TKivReport& Report, TKivPage& Page)
         CheckOutputFolder(*Target);
     const std::optional<TFileStamp> Before = Target ? std::optional(TFileStamp(*Target)) : std::nullopt;
     const bool ToScreen = !Target && Page.PageSetup()->Destination() == destScreen;
-    if (ToScreen) {
-        // The viewer shows the pages as they come and stays until the user closes it.
-        InstallWidgetHandlers();
-        InstallReportWindows();
-    }
+    if (ToScreen)
+        PrepareScreenRun();
     RunReport(Report, Page, [](TRunSettings&) {});
     if (ToScreen) {
-        const TOnInterrupt Close([] { QApplication::closeAllWindows(); });
-        WaitForViewers();
+        WaitForReportWindows();
         CheckInterrupted();
     }
     if (!Target)

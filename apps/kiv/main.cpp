@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Interruption.h"
+#include "ReportWindows.h"
 
 #include "kiv/library/KivLibrary.h"
 #include "kiv/library/KivVersion.h"
@@ -15,13 +16,11 @@
 #include "kiv/platform/forms/Application.h"
 #include "kiv/platform/rtl/Exceptions.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace kiv::cli {
 
@@ -156,10 +155,7 @@ int Dispatch(const QStringList& Args)
 int main(int argc, char** argv)
 {
     kiv::PrepareGuiEnvironment();
-    // Only the commands that may show a window need the widget application.
-    const bool MayShowWindows = argc > 1 && (std::strcmp(argv[1], "view") == 0 || std::strcmp(argv[1], "run") == 0);
-    std::unique_ptr<QGuiApplication> Owner = MayShowWindows ? std::make_unique<QApplication>(argc, argv)
-                                                            : std::make_unique<QGuiApplication>(argc, argv);
+    const std::unique_ptr<QGuiApplication> Owner = kiv::cli::MakeApplication(argc, argv);
     QGuiApplication& App = *Owner;
     QCoreApplication::setApplicationName(QStringLiteral("kiv"));
     kiv::KivInitialize();

@@ -1,8 +1,8 @@
 #include "kiv/export/ZelXlsxFilter.h"
 
+#include "kiv/export/XlsxApi.h"
 #include "kiv/platform/rtl/Exceptions.h"
-
-#include <xlsxwriter.h>
+#include "kiv/platform/rtl/LibraryModule.h"
 
 #include <memory>
 
@@ -12,15 +12,20 @@ namespace {
 
 constexpr lxw_row_t SheetRows = 1048576;
 
+const TXlsxApi& Xlsx()
+{
+    return LibraryModule<TXlsxApi>("xlsx", "XLSX export");
+}
+
 struct TWorkbookClose {
-    void operator()(lxw_workbook* Workbook) const { workbook_close(Workbook); }
+    void operator()(lxw_workbook* Workbook) const { Xlsx().workbook_close(Workbook); }
 };
 
 void Check(lxw_error Error, const QString& FileName)
 {
     if (Error != LXW_NO_ERROR)
         throw EWriteError(QStringLiteral("Cannot write the workbook \"%1\": %2")
-                              .arg(FileName, QString::fromUtf8(lxw_strerror(Error))));
+                              .arg(FileName, QString::fromUtf8(Xlsx().lxw_strerror(Error))));
 }
 
 } // namespace
@@ -33,16 +38,17 @@ TZelXlsxFilter::TZelXlsxFilter(TComponent* AOwner) : TZelTableFilter(AOwner)
 
 void TZelXlsxFilter::WriteTable(const std::vector<QStringList>& Rows)
 {
+    const TXlsxApi& Api = Xlsx();
     WriteThroughFile(QStringLiteral("export.xlsx"), *MainStream(), [&](const QString& Name) {
         const QByteArray Path = Name.toLocal8Bit();
-        std::unique_ptr<lxw_workbook, TWorkbookClose> Workbook(workbook_new(Path.constData()));
+        std::unique_ptr<lxw_workbook, TWorkbookClose> Workbook(Api.workbook_new(Path.constData()));
         if (!Workbook)
             throw EFCreateError(QStringLiteral("Cannot create the workbook \"%1\"").arg(Name));
-        lxw_format* DateFormat = workbook_add_format(Workbook.get());
-        format_set_num_format(DateFormat, "yyyy-mm-dd");
+        lxw_format* DateFormat = Api.workbook_add_format(Workbook.get());
+        Api.format_set_num_format(DateFormat, "yyyy-mm-dd");
         lxw_worksheet* Sheet = nullptr;
         const auto AddSheet = [&] {
-            if (!(Sheet = workbook_add_worksheet(Workbook.get(), nullptr)))
+            if (!(Sheet = Api.workbook_add_worksheet(Workbook.get(), nullptr)))
                 throw EWriteError(QStringLiteral("Cannot add a sheet to the workbook \"%1\"").arg(Name));
         };
         // The rows of a sheet count from the row that started it.
@@ -65,22 +71,22 @@ void TZelXlsxFilter::WriteTable(const std::vector<QStringList>& Rows)
                 const auto Col = lxw_col_t(Column);
                 switch (Cell.Kind) {
                 case TZelCellValue::Number:
-                    Check(worksheet_write_number(Sheet, Row, Col, Cell.Value, nullptr), Name);
+                    Check(Api.worksheet_write_number(Sheet, Row, Col, Cell.Value, nullptr), Name);
                     break;
                 case TZelCellValue::Date: {
                     lxw_datetime Date{Cell.DateValue.year(), Cell.DateValue.month(), Cell.DateValue.day(), 0, 0, 0};
-                    Check(worksheet_write_datetime(Sheet, Row, Col, &Date, DateFormat), Name);
+                    Check(Api.worksheet_write_datetime(Sheet, Row, Col, &Date, DateFormat), Name);
                     break;
                 }
                 case TZelCellValue::Text:
-                    Check(worksheet_write_string(Sheet, Row, Col, Cell.Plain.toUtf8().constData(), nullptr), Name);
+                    Check(Api.worksheet_write_string(Sheet, Row, Col, Cell.Plain.toUtf8().constData(), nullptr), Name);
                     break;
                 }
             }
         }
         if (!Sheet)
             AddSheet();
-        Check(workbook_close(Workbook.release()), Name);
+        Check(Api.workbook_close(Workbook.release()), Name);
     });
 }
 

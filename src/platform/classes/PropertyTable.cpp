@@ -94,10 +94,22 @@ bool TClassInfo::InheritsFrom(const TClassInfo& Ancestor) const
     return false;
 }
 
+namespace {
+
+// Names compare without regard to case. Qt folds case character by character, so
+// names of different lengths never match; comparing the lengths first spares most
+// comparisons of the class registrations at start.
+bool SameName(const QString& A, const QString& B)
+{
+    return A.size() == B.size() && A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 const TPropertyInfo* TClassInfo::FindProperty(const QString& PropName) const
 {
     for (const TPropertyInfo* Property : FAll)
-        if (Property->Name().compare(PropName, Qt::CaseInsensitive) == 0)
+        if (SameName(Property->Name(), PropName))
             return Property;
     return nullptr;
 }
@@ -106,10 +118,8 @@ TPropertyInfo& TClassInfo::Add(std::unique_ptr<TPropertyInfo> Property)
 {
     TPropertyInfo& Added = *Property;
     FHasReferences = FHasReferences || Added.Kind() == pkComponent || Added.Kind() == pkObject;
-    auto Same = [&](const TPropertyInfo* P) {
-        return P->Name().compare(Added.Name(), Qt::CaseInsensitive) == 0;
-    };
-    auto It = std::find_if(FAll.begin(), FAll.end(), Same);
+    auto It =
+        std::find_if(FAll.begin(), FAll.end(), [&](const TPropertyInfo* P) { return SameName(P->Name(), Added.Name()); });
     if (It != FAll.end())
         *It = &Added;
     else

@@ -4,11 +4,12 @@
 #include "kiv/platform/classes/Streams.h"
 
 #include "kiv/platform/graphics/DeviceContext.h"
+#include "kiv/platform/graphics/SvgApi.h"
+#include "kiv/platform/rtl/LibraryModule.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -169,9 +170,9 @@ void TSvgImage::Draw(TDeviceContext& DC, const TRect& Rect) const
 {
     if (Empty())
         return;
+    const TSvgApi& Svg = LibraryModule<TSvgApi>("svg", "Drawing an SVG picture");
     DC.PaintWith([&](QPainter& Painter) {
-        QSvgRenderer Renderer(Data());
-        Renderer.render(&Painter, QRectF(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top));
+        Svg.Render(Data(), Painter, QRectF(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top));
     });
 }
 

@@ -45,7 +45,7 @@ public:
     /// Pages started so far in the current document.
     int PageCount() const { return FPages; }
     /// After EndDoc: the characters outside the BMP that the document's text layer
-    /// lacks, for CompletePdfToUnicode (done already for a file).
+    /// lacks, for JoinPdfFiles to complete (done already for a file).
     const TPdfUnicodeGaps& UnicodeGaps() const { return FGaps; }
 
 protected:

@@ -1,9 +1,9 @@
 #pragma once
 
 // Joining PDF documents that were written separately (pages drawn on several threads)
-// into one document, through libqpdf.
+// into one document, through libqpdf in the PDF-join module.
 
-#include "kiv/platform/graphics/PdfToUnicode.h"
+#include "kiv/platform/graphics/PdfUnicodeGaps.h"
 
 #include <QStringList>
 

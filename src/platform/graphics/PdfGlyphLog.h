@@ -5,10 +5,10 @@
 // glyphs of characters beyond it (U+1D11E, ideographs of the extension planes) are
 // drawn but cannot be searched or copied. The glyph log notes, while a document is
 // drawn, which glyphs each font gets in which order and which of them draw such
-// characters; the gaps it answers let CompletePdfToUnicode add them to the fonts'
+// characters; the gaps it answers let the PDF-join module add them to the fonts'
 // ToUnicode maps afterwards.
 
-#include "kiv/platform/graphics/PdfToUnicode.h"
+#include "kiv/platform/graphics/PdfUnicodeGaps.h"
 
 #include <QByteArray>
 #include <QHash>

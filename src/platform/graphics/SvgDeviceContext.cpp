@@ -1,9 +1,11 @@
 #include "kiv/platform/graphics/SvgDeviceContext.h"
 
+#include "kiv/platform/graphics/SvgApi.h"
 #include "kiv/platform/rtl/Exceptions.h"
+#include "kiv/platform/rtl/LibraryModule.h"
 
+#include <QPaintDevice>
 #include <QRegularExpression>
-#include <QSvgGenerator>
 
 namespace kiv {
 
@@ -11,17 +13,14 @@ TSvgDeviceContext::TSvgDeviceContext(int Width, int Height, int PixelsPerInchX, 
     : TPainterDeviceContext(TDeviceCaps::Display(Width, Height, PixelsPerInchX,
                                                  PixelsPerInchY ? PixelsPerInchY : PixelsPerInchX),
                             false),
-      FBuffer(&FSvg), FGenerator(std::make_unique<QSvgGenerator>())
+      FBuffer(&FSvg)
 {
     if (Width < 1 || Height < 1 || PixelsPerInchX < 1 || PixelsPerInchY < 0)
         throw ERangeError(QStringLiteral("An SVG surface of %1 x %2 pixels at %3 pixels per inch cannot be drawn")
                               .arg(Width)
                               .arg(Height)
                               .arg(PixelsPerInchX));
-    FGenerator->setOutputDevice(&FBuffer);
-    FGenerator->setSize({Width, Height});
-    FGenerator->setViewBox(QRect(0, 0, Width, Height));
-    FGenerator->setResolution(PixelsPerInchX);
+    FGenerator = LibraryModule<TSvgApi>("svg", "The SVG export").Generator(FBuffer, {Width, Height}, PixelsPerInchX);
     BeginPaint(FGenerator.get());
 }
 

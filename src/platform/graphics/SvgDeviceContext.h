@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QSvgGenerator;
+class QPaintDevice;
 
 namespace kiv {
 
@@ -31,7 +31,7 @@ public:
 private:
     QByteArray FSvg;
     QBuffer FBuffer;
-    std::unique_ptr<QSvgGenerator> FGenerator;
+    std::unique_ptr<QPaintDevice> FGenerator;
 };
 
 } // namespace kiv

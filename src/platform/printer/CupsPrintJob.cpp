@@ -1,9 +1,8 @@
 #include "kiv/platform/printer/CupsPrintJob.h"
 
+#include "kiv/platform/printer/CupsApi.h"
 #include "kiv/platform/printer/CupsConnection.h"
 #include "kiv/platform/rtl/Exceptions.h"
-
-#include <cups/cups.h>
 
 #include <QIODevice>
 
@@ -23,7 +22,7 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* Data, qint64 Size) override
     {
-        if (FOk && cupsWriteRequestData(FHttp, Data, size_t(Size)) != HTTP_STATUS_CONTINUE)
+        if (FOk && Cups().cupsWriteRequestData(FHttp, Data, size_t(Size)) != HTTP_STATUS_CONTINUE)
             FOk = false;
         return FOk ? Size : -1;
     }
@@ -50,12 +49,12 @@ TCupsPrintJob::TCupsPrintJob(std::unique_ptr<TCupsConnection> Connection, TCupsQ
       FStream(std::make_unique<TCupsDocumentStream>(FConnection->Http())),
       FDC(*FStream)
 {
-    FDest = cupsGetNamedDest(FConnection->Http(), FQueue.Name().toUtf8().constData(), nullptr);
+    FDest = Cups().cupsGetNamedDest(FConnection->Http(), FQueue.Name().toUtf8().constData(), nullptr);
     if (!FDest)
         FConnection->Fail(QStringLiteral("Cannot print on %1").arg(Subject()));
-    FInfo = cupsCopyDestInfo(FConnection->Http(), FDest);
+    FInfo = Cups().cupsCopyDestInfo(FConnection->Http(), FDest);
     if (!FInfo) {
-        cupsFreeDests(1, FDest);
+        Cups().cupsFreeDests(1, FDest);
         FConnection->Fail(QStringLiteral("Cannot print on %1").arg(Subject()));
     }
 }
@@ -65,8 +64,8 @@ TCupsPrintJob::~TCupsPrintJob()
     // A job that failed or was dropped half-way is not left waiting on the server.
     if (!FEnded)
         Abort();
-    cupsFreeDestInfo(FInfo);
-    cupsFreeDests(1, FDest);
+    Cups().cupsFreeDestInfo(FInfo);
+    Cups().cupsFreeDests(1, FDest);
 }
 
 QString TCupsPrintJob::Subject() const
@@ -115,17 +114,17 @@ void TCupsPrintJob::StartCupsJob(const TCupsJobOptions& Options, const TDeviceMo
     cups_option_t* CupsOptions = nullptr;
     int Count = 0;
     for (const auto& [Name, Value] : Options)
-        Count = cupsAddOption(Name.constData(), Value.constData(), Count, &CupsOptions);
+        Count = Cups().cupsAddOption(Name.constData(), Value.constData(), Count, &CupsOptions);
     int JobId = 0;
     const QByteArray Title = FTitle.toUtf8();
     const ipp_status_t Created =
-        cupsCreateDestJob(FConnection->Http(), FDest, FInfo, &JobId, Title.constData(), Count, CupsOptions);
-    cupsFreeOptions(Count, CupsOptions);
+        Cups().cupsCreateDestJob(FConnection->Http(), FDest, FInfo, &JobId, Title.constData(), Count, CupsOptions);
+    Cups().cupsFreeOptions(Count, CupsOptions);
     if (Created > IPP_STATUS_OK_CONFLICTING || JobId <= 0)
         FConnection->Fail(QStringLiteral("%1 refused the job").arg(SubjectFirst()));
     FJobIds.push_back(JobId);
-    if (cupsStartDestDocument(FConnection->Http(), FDest, FInfo, JobId, Title.constData(), CUPS_FORMAT_PDF, 0,
-                              nullptr, 1) != HTTP_STATUS_CONTINUE)
+    if (Cups().cupsStartDestDocument(FConnection->Http(), FDest, FInfo, JobId, Title.constData(), CUPS_FORMAT_PDF, 0,
+                                     nullptr, 1) != HTTP_STATUS_CONTINUE)
         FConnection->Fail(QStringLiteral("%1 refused the document of job %2").arg(SubjectFirst()).arg(JobId));
     FOptions = Options;
     FDocumentOpen = true;
@@ -141,7 +140,7 @@ void TCupsPrintJob::FinishCupsJob()
     FDocumentOpen = false;
     FDC.EndDoc();
     CheckStream();
-    if (cupsFinishDestDocument(FConnection->Http(), FDest, FInfo) > IPP_STATUS_OK_CONFLICTING)
+    if (Cups().cupsFinishDestDocument(FConnection->Http(), FDest, FInfo) > IPP_STATUS_OK_CONFLICTING)
         FConnection->Fail(QStringLiteral("%1 did not take job %2").arg(SubjectFirst()).arg(FJobIds.back()));
 }
 
@@ -162,7 +161,7 @@ void TCupsPrintJob::Abort()
     try {
         TCupsConnection Canceller(std::chrono::seconds(5));
         for (const int JobId : FJobIds)
-            cupsCancelDestJob(Canceller.Http(), FDest, JobId);
+            Cups().cupsCancelDestJob(Canceller.Http(), FDest, JobId);
     } catch (const EPrinter&) {
         // A server that cannot be reached has nothing left to cancel for us.
     }

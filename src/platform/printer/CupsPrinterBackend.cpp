@@ -1,11 +1,10 @@
 #include "kiv/platform/printer/CupsPrinterBackend.h"
 
+#include "kiv/platform/printer/CupsApi.h"
 #include "kiv/platform/printer/CupsConnection.h"
 #include "kiv/platform/printer/CupsPrintJob.h"
 #include "kiv/platform/printer/CupsQueue.h"
 #include "kiv/platform/rtl/Exceptions.h"
-
-#include <cups/cups.h>
 
 #include <cstdio>
 
@@ -36,19 +35,19 @@ void TCupsPrinterBackend::LoadDestinations()
     if (FDestinationsLoaded)
         return;
     TCupsConnection& C = Connection();
-    ipp_t* Ask = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(Ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    ippAddString(Ask, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* Ask = Cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    Cups().ippAddString(Ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    Cups().ippAddString(Ask, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
     // A server without any queue answers "not found": that is an empty list.
     const TIppPtr Answer =
         C.Request(Ask, QStringLiteral("Cannot list the printers of \"%1\"").arg(ServerName()), true);
     QStringList Names;
-    for (ipp_attribute_t* A = ippFindAttribute(Answer.get(), "printer-name", IPP_TAG_NAME); A;
-         A = ippFindNextAttribute(Answer.get(), "printer-name", IPP_TAG_NAME))
-        Names << QString::fromUtf8(ippGetString(A, 0, nullptr));
+    for (ipp_attribute_t* A = Cups().ippFindAttribute(Answer.get(), "printer-name", IPP_TAG_NAME); A;
+         A = Cups().ippFindNextAttribute(Answer.get(), "printer-name", IPP_TAG_NAME))
+        Names << QString::fromUtf8(Cups().ippGetString(A, 0, nullptr));
     Names.sort();
     // LPDEST, PRINTER, the lpoptions files, then the server's own default.
-    const char* Default = cupsGetDefault2(C.Http());
+    const char* Default = Cups().cupsGetDefault2(C.Http());
     FDefault = Default ? QString::fromUtf8(Default).section(QLatin1Char('/'), 0, 0) : QString();
     FQueues = Names;
     FDestinationsLoaded = true;
@@ -80,8 +79,8 @@ quint64 TCupsPrinterBackend::QueueRevision(const QString& Name)
 {
     static const char* const Wanted[] = {"printer-config-change-time", nullptr};
     TIppPtr Answer = Connection().PrinterAttributes(Name, Wanted);
-    ipp_attribute_t* Time = ippFindAttribute(Answer.get(), "printer-config-change-time", IPP_TAG_INTEGER);
-    const quint64 Revision = Time ? quint64(ippGetInteger(Time, 0)) : 0;
+    ipp_attribute_t* Time = Cups().ippFindAttribute(Answer.get(), "printer-config-change-time", IPP_TAG_INTEGER);
+    const quint64 Revision = Time ? quint64(Cups().ippGetInteger(Time, 0)) : 0;
     const auto It = FCache.find(Name);
     if (It != FCache.end() && It->second && It->second->Revision() != Revision)
         FCache.erase(It);
@@ -112,8 +111,8 @@ void TCupsPrinterBackend::WarnWhenStopped(const QString& Name)
 {
     static const char* const Wanted[] = {"printer-state", nullptr};
     TIppPtr Answer = Connection().PrinterAttributes(Name, Wanted);
-    ipp_attribute_t* State = ippFindAttribute(Answer.get(), "printer-state", IPP_TAG_ENUM);
-    if (!State || ippGetInteger(State, 0) != IPP_PSTATE_STOPPED) {
+    ipp_attribute_t* State = Cups().ippFindAttribute(Answer.get(), "printer-state", IPP_TAG_ENUM);
+    if (!State || Cups().ippGetInteger(State, 0) != IPP_PSTATE_STOPPED) {
         FStoppedWarned.erase(Name);
         return;
     }

@@ -1,8 +1,7 @@
 #include "kiv/platform/printer/CupsQueue.h"
 
+#include "kiv/platform/printer/CupsApi.h"
 #include "kiv/platform/printer/CupsConnection.h"
-
-#include <cups/cups.h>
 
 
 #include <algorithm>
@@ -75,28 +74,28 @@ qint16 BinNumber(const char* Keyword)
 
 ipp_attribute_t* Find(ipp_t* Ipp, const char* Name)
 {
-    return ippFindAttribute(Ipp, Name, IPP_TAG_ZERO);
+    return Cups().ippFindAttribute(Ipp, Name, IPP_TAG_ZERO);
 }
 
 const char* StringOf(ipp_t* Ipp, const char* Name)
 {
     ipp_attribute_t* Attr = Find(Ipp, Name);
-    return Attr ? ippGetString(Attr, 0, nullptr) : nullptr;
+    return Attr ? Cups().ippGetString(Attr, 0, nullptr) : nullptr;
 }
 
 int IntegerOf(ipp_t* Ipp, const char* Name, int Default)
 {
     ipp_attribute_t* Attr = Find(Ipp, Name);
-    const ipp_tag_t Tag = Attr ? ippGetValueTag(Attr) : IPP_TAG_ZERO;
-    return Tag == IPP_TAG_INTEGER || Tag == IPP_TAG_ENUM ? ippGetInteger(Attr, 0) : Default;
+    const ipp_tag_t Tag = Attr ? Cups().ippGetValueTag(Attr) : IPP_TAG_ZERO;
+    return Tag == IPP_TAG_INTEGER || Tag == IPP_TAG_ENUM ? Cups().ippGetInteger(Attr, 0) : Default;
 }
 
 std::vector<QByteArray> Keywords(ipp_t* Ipp, const char* Name)
 {
     std::vector<QByteArray> Values;
     if (ipp_attribute_t* Attr = Find(Ipp, Name))
-        for (int I = 0; I < ippGetCount(Attr); ++I)
-            if (const char* Value = ippGetString(Attr, I, nullptr))
+        for (int I = 0; I < Cups().ippGetCount(Attr); ++I)
+            if (const char* Value = Cups().ippGetString(Attr, I, nullptr))
                 Values.emplace_back(Value);
     return Values;
 }
@@ -110,7 +109,7 @@ TPrinterResolution ResolutionOf(ipp_attribute_t* Attr, int Index)
 {
     ipp_res_t Units = IPP_RES_PER_INCH;
     int Vert = 0;
-    const int Horz = ippGetResolution(Attr, Index, &Vert, &Units);
+    const int Horz = Cups().ippGetResolution(Attr, Index, &Vert, &Units);
     if (Units == IPP_RES_PER_CM)
         return {qint32(Horz * 254 / 100), qint32(Vert * 254 / 100)};
     return {Horz, Vert};
@@ -121,10 +120,10 @@ TPrinterResolution ResolutionOf(ipp_attribute_t* Attr, int Index)
 QMarginsF MarginsOf(ipp_t* Ipp, int Width, int Length, const QMarginsF& Otherwise)
 {
     ipp_attribute_t* Database = Find(Ipp, "media-col-database");
-    for (int I = 0; Database && I < ippGetCount(Database); ++I) {
-        ipp_t* Col = ippGetCollection(Database, I);
+    for (int I = 0; Database && I < Cups().ippGetCount(Database); ++I) {
+        ipp_t* Col = Cups().ippGetCollection(Database, I);
         ipp_attribute_t* SizeAttr = Col ? Find(Col, "media-size") : nullptr;
-        ipp_t* Size = SizeAttr ? ippGetCollection(SizeAttr, 0) : nullptr;
+        ipp_t* Size = SizeAttr ? Cups().ippGetCollection(SizeAttr, 0) : nullptr;
         if (!Size)
             continue;
         const int X = IntegerOf(Size, "x-dimension", -1);
@@ -144,8 +143,8 @@ QMarginsF LargestMargins(ipp_t* Ipp)
     const auto Largest = [&](const char* Name) {
         int Most = 0;
         if (ipp_attribute_t* Attr = Find(Ipp, Name))
-            for (int I = 0; I < ippGetCount(Attr); ++I)
-                Most = std::max(Most, ippGetInteger(Attr, I));
+            for (int I = 0; I < Cups().ippGetCount(Attr); ++I)
+                Most = std::max(Most, Cups().ippGetInteger(Attr, I));
         return Most / 100.0;
     };
     return QMarginsF(Largest("media-left-margin-supported"), Largest("media-top-margin-supported"),
@@ -167,20 +166,20 @@ TCupsQueue TCupsQueue::Read(TCupsConnection& Connection, const QString& Name)
     Q.ReadPapers(Ipp);
     Q.ReadBins(Ipp);
     if (ipp_attribute_t* Attr = Find(Ipp, "printer-resolution-supported"))
-        for (int I = 0; I < ippGetCount(Attr); ++I)
+        for (int I = 0; I < Cups().ippGetCount(Attr); ++I)
             Q.FCapabilities.Resolutions.append(ResolutionOf(Attr, I));
     const std::vector<QByteArray> Sides = Keywords(Ipp, "sides-supported");
     Q.FCapabilities.Duplex = Contains(Sides, "two-sided-long-edge") || Contains(Sides, "two-sided-short-edge");
     if (ipp_attribute_t* Attr = Find(Ipp, "copies-supported")) {
-        int Upper = ippGetInteger(Attr, 0);
-        if (ippGetValueTag(Attr) == IPP_TAG_RANGE)
-            ippGetRange(Attr, 0, &Upper);
+        int Upper = Cups().ippGetInteger(Attr, 0);
+        if (Cups().ippGetValueTag(Attr) == IPP_TAG_RANGE)
+            Cups().ippGetRange(Attr, 0, &Upper);
         Q.FCapabilities.Copies = Upper;
     }
     Q.FColorModes = Keywords(Ipp, "print-color-mode-supported");
     if (ipp_attribute_t* Attr = Find(Ipp, "print-quality-supported"))
-        for (int I = 0; I < ippGetCount(Attr); ++I)
-            Q.FQualities.push_back(ippGetInteger(Attr, I));
+        for (int I = 0; I < Cups().ippGetCount(Attr); ++I)
+            Q.FQualities.push_back(Cups().ippGetInteger(Attr, I));
     Q.ReadDefaults(Ipp);
     return Q;
 }
@@ -189,7 +188,7 @@ void TCupsQueue::ReadPapers(ipp_t* Ipp)
 {
     int Unnumbered = 0;
     for (const QByteArray& Keyword : Keywords(Ipp, "media-supported")) {
-        const pwg_media_t* Media = pwgMediaForPWG(Keyword.constData());
+        const pwg_media_t* Media = Cups().pwgMediaForPWG(Keyword.constData());
         // The settings hold sizes in 16 bits of tenths of a millimetre.
         if (!Media || Media->width <= 0 || Media->length <= 0 || Media->width >= 327670 || Media->length >= 327670)
             continue;
@@ -390,7 +389,8 @@ TCupsJobOptions TCupsQueue::JobOptions(const TDeviceMode& Mode) const
         Media = FMedia.at(Paper).Keyword;
     } else if (!Size.isEmpty()) {
         char Keyword[128];
-        pwgFormatSizeName(Keyword, sizeof Keyword, "custom", nullptr, Size.width() * 10, Size.height() * 10, nullptr);
+        Cups().pwgFormatSizeName(Keyword, sizeof Keyword, "custom", nullptr, Size.width() * 10, Size.height() * 10,
+                                 nullptr);
         Media = Keyword;
     }
     // CUPS takes the paper source from media-col only, which then names the size too.

@@ -11,10 +11,18 @@ TEnumInfo::TEnumInfo(const char* TypeName, const char* Names, std::initializer_l
     // file: stop at once rather than write them.
     if (!IsOrdinalList(Names, Values))
         qFatal("KivEnumInfo(%s): the identifiers must be plain names in ordinal order", TypeName);
-    for (const QString& Name : QString::fromLatin1(Names).split(QLatin1Char(','))) {
-        const QString Ident = Name.trimmed();
-        if (!Ident.isEmpty()) // after a comma that ends the list
-            FNames.append(Ident);
+    // The list holds identifiers, commas and white space only (checked above); each
+    // identifier becomes one string, without a list of pieces in between: every
+    // enumeration is described at start.
+    FNames.reserve(qsizetype(Values.size()));
+    for (const char* P = Names; *P;) {
+        while (IsSpace(*P) || *P == ',')
+            ++P;
+        const char* Start = P;
+        while (*P && IsIdentifierChar(*P, P == Start))
+            ++P;
+        if (P > Start)
+            FNames.append(QString::fromLatin1(Start, P - Start));
     }
 }
 

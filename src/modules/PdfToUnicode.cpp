@@ -1,4 +1,4 @@
-#include "kiv/platform/graphics/PdfToUnicode.h"
+#include "PdfToUnicode.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>

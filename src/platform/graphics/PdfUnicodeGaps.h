@@ -1,13 +1,12 @@
 #pragma once
 
-// Completing the ToUnicode maps of a PDF document written by Qt's PDF writer with the
-// characters outside the BMP that its fonts draw (see PdfGlyphLog.h), through libqpdf.
+// What the ToUnicode maps of a PDF document written by Qt's PDF writer leave without
+// text: the characters outside the BMP that its fonts draw (see PdfGlyphLog.h). The
+// PDF-join module completes the maps from it (JoinPdfFiles).
 
 #include <QByteArray>
 
 #include <vector>
-
-class QPDF;
 
 namespace kiv {
 
@@ -30,12 +29,5 @@ struct TPdfUnicodeGaps {
 
     bool IsEmpty() const { return Fonts.empty(); }
 };
-
-/// Adds to the ToUnicode map of each composite font of Pdf that Gaps names the
-/// characters Gaps has for the glyphs the map leaves without text, so that the text
-/// layer holds them. The glyphs are matched by their order; a font whose glyphs without
-/// text do not agree with Gaps in number and widths (it was drawn by more than the
-/// logged text) is left as it is. Raises qpdf's exceptions for damaged objects.
-void CompletePdfToUnicode(QPDF& Pdf, const TPdfUnicodeGaps& Gaps);
 
 } // namespace kiv
