@@ -1034,6 +1034,21 @@ private:
 
     TKivReport* FReport = nullptr;
     std::unique_ptr<TKivPageSetup> FPageSetup;
+    // A length of the page setup in pixels with the page setup's revision and the
+    // resolution it was worked out at: bands ask for the margins and the page height
+    // several times each, and events may change the page setup at any time.
+    struct TSetupPixels {
+        quint64 Revision = 0; // no page setup's: worked out at the first question
+        int PixelsPerInch = 0;
+        int Pixels = 0;
+    };
+    mutable TSetupPixels FPageWidthPixels;
+    mutable TSetupPixels FPageHeightPixels;
+    mutable TSetupPixels FLeftMarginPixels;
+    mutable TSetupPixels FTopMarginPixels;
+    /// The pixels of Cache, worked out again from Length (in the page setup's units)
+    /// when the page setup or the resolution has changed since.
+    int SetupPixels(TSetupPixels& Cache, double Length) const;
     int FXPos = 0;
     int FYPos = 0;
     TZelOutput* FPrintTo = nullptr;

@@ -149,28 +149,33 @@ int TKivPage::PixelsPerInch() const
     return FReport ? FReport->PixelsPerInch() : Screen().PixelsPerInch();
 }
 
-int TKivPage::PageWidth() const
+int TKivPage::SetupPixels(TSetupPixels& Cache, double Length) const
 {
     const TKivPageSetup& Setup = *FPageSetup;
-    return int(Round(Setup.UM().ToIn(Setup.PrintWidth(), Setup.Units()) * PixelsPerInch()));
+    const int Ppi = PixelsPerInch();
+    if (Cache.Revision != Setup.Revision() || Cache.PixelsPerInch != Ppi)
+        Cache = {Setup.Revision(), Ppi, int(Round(Setup.UM().ToIn(Length, Setup.Units()) * Ppi))};
+    return Cache.Pixels;
+}
+
+int TKivPage::PageWidth() const
+{
+    return SetupPixels(FPageWidthPixels, FPageSetup->PrintWidth());
 }
 
 int TKivPage::PageHeight() const
 {
-    const TKivPageSetup& Setup = *FPageSetup;
-    return int(Round(Setup.UM().ToIn(Setup.PrintHeight(), Setup.Units()) * PixelsPerInch()));
+    return SetupPixels(FPageHeightPixels, FPageSetup->PrintHeight());
 }
 
 int TKivPage::LeftMarginPixels() const
 {
-    const TKivPageSetup& Setup = *FPageSetup;
-    return int(Round(Setup.UM().ToIn(Setup.LeftMargin(), Setup.Units()) * PixelsPerInch()));
+    return SetupPixels(FLeftMarginPixels, FPageSetup->LeftMargin());
 }
 
 int TKivPage::TopMarginPixels() const
 {
-    const TKivPageSetup& Setup = *FPageSetup;
-    return int(Round(Setup.UM().ToIn(Setup.TopMargin(), Setup.Units()) * PixelsPerInch()));
+    return SetupPixels(FTopMarginPixels, FPageSetup->TopMargin());
 }
 
 void TKivPage::Position(int X, int Y)

@@ -101,6 +101,7 @@ TZelStream::~TZelStream()
 
 void TZelStream::Clear()
 {
+    FAppendAt = FAppendEnd = nullptr; // the buffer goes
     FStreamPos = 0;
     FStreamSize = 0;
     FMemoryStream.Clear();
@@ -120,6 +121,7 @@ void TZelStream::Clear()
 
 std::unique_ptr<TZelStream> TZelStream::OpenReader()
 {
+    CloseAppendRoom();
     auto Reader = std::make_unique<TZelStream>();
     if (FStreamSize == 0)
         return Reader;
@@ -186,6 +188,7 @@ void TZelStream::CommitWithHead(const QByteArray& Head)
 {
     if (!FDestination)
         throw EInvalidOperation(QStringLiteral("The page stream spills into no destination to commit"));
+    CloseAppendRoom();
     // Used once, whatever happens: after a failure the destination takes no more bytes.
     const std::unique_ptr<TAtomicFileStream> Destination = std::move(FDestination);
     if (FFileStreamSize == 0) {
@@ -256,16 +259,45 @@ void TZelStream::Update()
         DumpToFile();
 }
 
+void TZelStream::SetMaxMemUsage(int Value)
+{
+    CloseAppendRoom(); // its end depends on the limit
+    FMaxMemUsage = Value;
+}
+
+void TZelStream::OpenAppendRoom()
+{
+    const qint64 MemorySize = FMemoryStream.Size();
+    if (FCommitted || FStreamPos != FStreamSize || MemorySize > FMaxMemUsage)
+        return;
+    // A write that starts below the limit and ends past it goes into memory through
+    // WriteAnywhere, and the next write spills, as if the room reached to the buffer's end.
+    FAppendAt = FMemoryStream.Tail();
+    FAppendEnd = FAppendAt + std::min(FMemoryStream.TailRoom(), FMaxMemUsage - MemorySize);
+}
+
+void TZelStream::CloseAppendRoom()
+{
+    if (!FAppendAt)
+        return;
+    FMemoryStream.Extend(FStreamSize - FFileStreamSize - FMemoryStream.Size());
+    FAppendAt = FAppendEnd = nullptr;
+}
+
 qint64 TZelStream::WriteAnywhere(const void* Buffer, qint64 Count)
 {
     if (Count <= 0)
         return 0;
+    CloseAppendRoom();
     if (FCommitted)
         throw EWriteError(QStringLiteral("The page stream is saved in \"%1\" and takes no more writes")
                               .arg(QDir::toNativeSeparators(FSpillName)));
     Update();
-    if (FFileStream && FStreamPos < FFileStreamSize)
-        return WriteToFilePart(Buffer, Count);
+    if (FFileStream && FStreamPos < FFileStreamSize) {
+        const qint64 Done = WriteToFilePart(Buffer, Count);
+        OpenAppendRoom();
+        return Done;
+    }
     // Records are appended one after another: the memory part is mostly where it
     // should be already.
     if (const qint64 MemoryPos = FStreamPos - FFileStreamSize; FMemoryStream.Position() != MemoryPos)
@@ -273,6 +305,7 @@ qint64 TZelStream::WriteAnywhere(const void* Buffer, qint64 Count)
     const qint64 Done = FMemoryStream.Write(Buffer, Count);
     FStreamPos = FMemoryStream.Position() + FFileStreamSize;
     FStreamSize = FMemoryStream.Size() + FFileStreamSize;
+    OpenAppendRoom();
     return Done;
 }
 
@@ -301,6 +334,7 @@ qint64 TZelStream::Read(void* Buffer, qint64 Count)
 {
     if (Count <= 0)
         return 0;
+    CloseAppendRoom();
     if (FFileStream && FStreamPos < FFileStreamSize)
         return ReadFromFilePart(Buffer, Count);
     FMemoryStream.SetPosition(FStreamPos - FFileStreamSize);
@@ -333,6 +367,7 @@ qint64 TZelStream::ReadFromFilePart(void* Buffer, qint64 Count)
 
 qint64 TZelStream::Seek(qint64 Offset, TSeekOrigin Origin)
 {
+    CloseAppendRoom(); // the room is for writes at the end
     const qint64 Target = SeekTarget(Offset, Origin, FStreamPos, FStreamSize);
     if (Target > FStreamSize)
         throw EStreamError(QStringLiteral("Cannot seek the page stream to position %1: it "

@@ -7,6 +7,7 @@
 
 class QFile;
 
+#include <cstring>
 #include <memory>
 
 namespace kiv {
@@ -33,10 +34,12 @@ public:
     /// cannot take them.
     qint64 Write(const void* Buffer, qint64 Count) override
     {
-        // Recording appends record after record to the memory part: inline, that is a
-        // few compares and a copy (of a constant size, for most records).
-        if (FStreamPos == FStreamSize && FMemoryStream.Size() <= FMaxMemUsage &&
-            FMemoryStream.AppendInCapacity(Buffer, Count)) {
+        // Recording appends record after record to the memory part: inline, that is one
+        // compare and a copy (of a constant size, for most records). A Count of 0 or
+        // below compares as a huge one and goes the general way.
+        if (quint64(Count) - 1 < quint64(FAppendEnd - FAppendAt)) {
+            std::memcpy(FAppendAt, Buffer, size_t(Count));
+            FAppendAt += Count;
             FStreamPos = FStreamSize += Count;
             return Count;
         }
@@ -76,7 +79,7 @@ public:
     void CommitWithHead(const QByteArray& Head);
 
     int MaxMemUsage() const { return FMaxMemUsage; }
-    void SetMaxMemUsage(int Value) { FMaxMemUsage = Value; }
+    void SetMaxMemUsage(int Value);
 
     /// A name through which this process reaches the temporary file while the stream
     /// holds it ("/proc/self/fd/N"); empty while the stream has no file part.
@@ -87,6 +90,12 @@ public:
 private:
     // Out of line and cold, so that the inline append keeps to a few instructions.
     Q_DECL_COLD_FUNCTION qint64 WriteAnywhere(const void* Buffer, qint64 Count);
+    /// Opens the append room when the position is at the end and the memory part has
+    /// not passed MaxMemUsage.
+    void OpenAppendRoom();
+    /// Takes the bytes appended in place into the memory part and closes the room;
+    /// everything but the inline append works on a memory part brought up to date.
+    void CloseAppendRoom();
     TFileStream& GetFileStream();
     void SetFilePart(std::unique_ptr<QFile> File, const QString& Name);
     void MoveFilePartUp(qint64 Distance);
@@ -96,6 +105,12 @@ private:
     qint64 WriteToFilePart(const void* Buffer, qint64 Count);
 
     TMemoryStream FMemoryStream;          // bytes [FFileStreamSize, FStreamSize)
+    // The room in the memory part's buffer that a write at the end fills in place, up
+    // to the buffer's end or MaxMemUsage, whichever comes first; empty (null) unless
+    // the position is at the end. The memory part's Size counts the bytes appended here
+    // only once CloseAppendRoom has taken them in.
+    char* FAppendAt = nullptr;
+    char* FAppendEnd = nullptr;
     std::unique_ptr<TFileStream> FFileStream; // bytes [0, FFileStreamSize), from FFileOffset on
     qint64 FFileOffset = 0;
     std::unique_ptr<TAtomicFileStream> FDestination; // the file part's file until committed

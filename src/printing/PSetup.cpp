@@ -235,7 +235,7 @@ void TKivPageSetup::Assign(const TPersistent* Source)
     FRightPrint = S->FRightPrint;
     FTopPrint = S->FTopPrint;
     FBottomPrint = S->FBottomPrint;
-    PageRefresh();
+    Changed();
 }
 
 void TKivPageSetup::DefineProperties(TFiler& Filer)
@@ -282,13 +282,19 @@ void TKivPageSetup::PageRefresh()
         FOnPageRefresh(this);
 }
 
+void TKivPageSetup::Changed()
+{
+    ++FRevision;
+    PageRefresh();
+}
+
 template <class T>
 void TKivPageSetup::Change(T& Field, T Value)
 {
     if (Field == Value)
         return;
     Field = Value;
-    PageRefresh();
+    Changed();
 }
 
 void TKivPageSetup::SetOrientation(TKivPaperOrientation Value)
@@ -313,7 +319,7 @@ void TKivPageSetup::SetOrientation(TKivPaperOrientation Value)
             std::swap(FWidth, FHeight);
     }
     FOrientation = Value;
-    PageRefresh();
+    Changed();
 }
 
 void TKivPageSetup::SetSize(TKivPaperSize Value)
@@ -327,7 +333,7 @@ void TKivPageSetup::SetSize(TKivPaperSize Value)
     }
     if (FOrientation == poLandscape)
         std::swap(FWidth, FHeight);
-    PageRefresh();
+    Changed();
 }
 
 void TKivPageSetup::SetSource(TKivPaperSource Value)
@@ -408,7 +414,7 @@ void TKivPageSetup::SetUnits(TKivUnits Value)
         FPixelsPerUnit *= FUM.UnitToUnit(1, Value, FUnits);
     }
     FUnits = Value;
-    PageRefresh();
+    Changed();
 }
 
 int TKivPageSetup::PixelsPerInch() const

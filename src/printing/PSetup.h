@@ -241,6 +241,10 @@ public:
     double PrintWidth() const { return FWidth - FLeftMargin - FRightMargin; }
     /// PixelsPerUnit per inch, rounded. Raises ERangeError when that is no int.
     int PixelsPerInch() const;
+    /// Changes whenever a value of the page setup does (paper, orientation, margins,
+    /// units and the others with a setter of their own here, Assign included), so that
+    /// what is worked out from them can be kept while it stays the same.
+    quint64 Revision() const { return FRevision; }
     /// The printer's unprintable margins, as the last read back gave them.
     double LeftPrint() const { return FLeftPrint; }
     double RightPrint() const { return FRightPrint; }
@@ -254,6 +258,8 @@ protected:
 private:
     template <class T>
     void Change(T& Field, T Value);
+    /// Counts a change in Revision and lays the page out again when it is designed.
+    void Changed();
     bool PageLoading() const;
     /// Inches to Units.
     double FromInches(double Inches) const { return FUM.InTo(Inches, FUnits); }
@@ -297,6 +303,7 @@ private:
     double FRightPrint = 0;
     double FTopPrint = 0;
     double FBottomPrint = 0;
+    quint64 FRevision = 1;
 };
 
 } // namespace kiv

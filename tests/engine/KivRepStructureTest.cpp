@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace kiv;
@@ -415,6 +416,65 @@ TEST(Page, WidthAndHeightAreThePrintableAreaInReportPixels)
     EXPECT_EQ(Page->PageHeight(), 1000);
     Page->PageSetup()->SetUnits(unitMiliMeters);
     EXPECT_EQ(Page->PageWidth(), 750);
+}
+
+// The page keeps these pixels while the page setup and the resolution stay as they are;
+// any change, as an event during a run may make, is seen at the next question.
+TEST(Page, PrintableAreaFollowsEveryChangeOfThePageSetup)
+{
+    struct TCase {
+        const char* Change;
+        std::function<void(TKivReport&, TKivPageSetup&)> Apply;
+        int Left, Top, Width, Height;
+    };
+    const TCase Cases[] = {
+        {"top margin", [](TKivReport&, TKivPageSetup& S) { S.SetTopMargin(1); }, 50, 100, 750, 950},
+        {"left margin", [](TKivReport&, TKivPageSetup& S) { S.SetLeftMargin(1.5); }, 150, 50, 650, 1000},
+        {"bottom and right margins",
+         [](TKivReport&, TKivPageSetup& S) {
+             S.SetBottomMargin(1);
+             S.SetRightMargin(1);
+         },
+         50, 50, 700, 950},
+        {"paper height and width",
+         [](TKivReport&, TKivPageSetup& S) {
+             S.SetHeight(12);
+             S.SetWidth(9);
+         },
+         50, 50, 800, 1100},
+        {"paper size", [](TKivReport&, TKivPageSetup& S) { S.SetSize(psA4); }, 50, 50, 727, 1069},
+        {"resolution", [](TKivReport& R, TKivPageSetup&) { R.SetPixelsPerInch(200); }, 100, 100, 1500, 2000},
+        {"assigned",
+         [](TKivReport&, TKivPageSetup& S) {
+             TKivPageSetup Other;
+             Other.SetTopMargin(2);
+             S.Assign(&Other);
+         },
+         50, 200, 750, 850},
+        {"units and a margin in them",
+         [](TKivReport&, TKivPageSetup& S) {
+             S.SetUnits(unitMiliMeters);
+             S.SetTopMargin(50.8);
+         },
+         50, 200, 750, 850},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Change);
+        TForm Form;
+        auto* Report = new TKivReport(&Form);
+        Report->SetPixelsPerInch(100);
+        TKivGrouppage* Page = Report->ToolAddPage();
+        // Letter with half-inch margins, asked for before the change.
+        ASSERT_EQ(Page->LeftMarginPixels(), 50);
+        ASSERT_EQ(Page->TopMarginPixels(), 50);
+        ASSERT_EQ(Page->PageWidth(), 750);
+        ASSERT_EQ(Page->PageHeight(), 1000);
+        Case.Apply(*Report, *Page->PageSetup());
+        EXPECT_EQ(Page->LeftMarginPixels(), Case.Left);
+        EXPECT_EQ(Page->TopMarginPixels(), Case.Top);
+        EXPECT_EQ(Page->PageWidth(), Case.Width);
+        EXPECT_EQ(Page->PageHeight(), Case.Height);
+    }
 }
 
 } // namespace

@@ -103,6 +103,44 @@ TEST(ZelStreamTest, SpillsTheWholeMemoryPartAtTheNextWrite)
     EXPECT_EQ(Stream.Position(), 0);
 }
 
+// Appends fill the memory part in place up to its buffer's end or the limit; those
+// across either boundary take the general way. Both must keep the bytes and the spill
+// rule (the memory part moves to the file at the first write after it passed the
+// limit), also when the limit changes, and readers see the bytes appended in place.
+TEST(ZelStreamTest, AppendsInPlaceAcrossGrowthAndSpillsAsTheGeneralWay)
+{
+    TZelStream Stream;
+    Stream.SetMaxMemUsage(1000);
+    QByteArray Expected;
+    qint64 Limit = 1000;
+    qint64 FilePart = 0;
+    for (int Step = 0; Step < 400; ++Step) {
+        if (Step == 250) {
+            Stream.SetMaxMemUsage(300);
+            Limit = 300;
+        }
+        if (Expected.size() - FilePart > Limit)
+            FilePart = Expected.size();
+        const QByteArray Bytes = Pattern(1 + (Step * 37) % 120, Step);
+        Stream.WriteBuffer(Bytes.constData(), Bytes.size());
+        Expected += Bytes;
+        ASSERT_EQ(Stream.Size(), Expected.size()) << "step " << Step;
+        ASSERT_EQ(Stream.Position(), Expected.size()) << "step " << Step;
+        ASSERT_EQ(Stream.FileStreamSize(), FilePart) << "step " << Step;
+        if (Step % 100 == 99) {
+            const std::unique_ptr<TZelStream> Reader = Stream.OpenReader();
+            ASSERT_EQ(Reader->ReadBytes(Reader->Size()), Expected) << "step " << Step;
+            FilePart = Expected.size(); // a reader moves the memory part to the file
+        }
+    }
+    Stream.SetPosition(0);
+    EXPECT_EQ(Stream.ReadBytes(Stream.Size()), Expected);
+    Stream.Seek(0, soEnd);
+    Stream.WriteBytes("end");
+    Stream.SetPosition(Expected.size());
+    EXPECT_EQ(Stream.ReadBytes(3), QByteArray("end"));
+}
+
 // TMPDIR names Path while this lives.
 class TTemporaryFolder {
 public:

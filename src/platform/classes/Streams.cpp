@@ -189,6 +189,18 @@ void TMemoryStream::SetSize(qint64 NewSize)
     FPosition = std::min(FPosition, FSize);
 }
 
+void TMemoryStream::Extend(qint64 Count)
+{
+    if (Count < 0 || Count > TailRoom())
+        throw EStreamError(QStringLiteral("Cannot extend a memory stream of %1 bytes by %2 bytes: it holds "
+                                          "memory for %3 more")
+                               .arg(FSize)
+                               .arg(Count)
+                               .arg(TailRoom()));
+    FSize += Count;
+    FPosition = FSize;
+}
+
 void TMemoryStream::Clear()
 {
     FData.clear();

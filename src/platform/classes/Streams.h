@@ -91,19 +91,15 @@ public:
     qint64 Size() const override { return FSize; }
     void SetSize(qint64 NewSize) override;
 
-    /// Appends Count bytes at the end, wherever the position is, when the memory
-    /// already held for the stream takes them; the position then moves to the new end.
-    /// Answers false, with nothing written, when they do not fit or Count is not
-    /// positive. Inline, so that a small record appended is a bounds check and a copy.
-    bool AppendInCapacity(const void* Buffer, qint64 Count)
-    {
-        if (Count <= 0 || Count > FData.size() - FSize)
-            return false;
-        std::memcpy(FData.data() + FSize, Buffer, size_t(Count));
-        FSize += Count;
-        FPosition = FSize;
-        return true;
-    }
+    /// The memory held beyond the stream's end, TailRoom() bytes from Tail(), for a
+    /// writer that fills it in place and then takes the bytes in with Extend. Valid
+    /// until the next call that changes the stream.
+    char* Tail() { return FData.data() + FSize; }
+    qint64 TailRoom() const { return FData.size() - FSize; }
+    /// Takes the first Count bytes of the tail, as they were written there, into the
+    /// stream and moves the position to the new end; raises EStreamError when Count is
+    /// negative or more than the tail holds.
+    void Extend(qint64 Count);
 
     /// Empties the stream and sets the position to 0.
     void Clear();

@@ -42,27 +42,33 @@ TEST(MemoryStreamTest, WritesPastTheEndFillTheGapWithZeros)
     EXPECT_EQ(Stream.Bytes(), QByteArray("a"));
 }
 
-// The inline append takes only memory the stream holds already, appends at the end
+// Appending in place takes only memory the stream holds already, appends at the end
 // wherever the position is, and never changes a copy of the bytes handed out before.
-TEST(MemoryStreamTest, AppendInCapacityUsesOnlyTheMemoryHeld)
+TEST(MemoryStreamTest, AppendInPlaceUsesOnlyTheMemoryHeld)
 {
     TMemoryStream Stream;
-    EXPECT_FALSE(Stream.AppendInCapacity("a", 1)); // an empty stream holds no memory
+    const auto Append = [&Stream](QByteArrayView Bytes) {
+        std::memcpy(Stream.Tail(), Bytes.data(), size_t(Bytes.size()));
+        Stream.Extend(Bytes.size());
+    };
+    EXPECT_EQ(Stream.TailRoom(), 0); // an empty stream holds no memory
+    EXPECT_THROW(Stream.Extend(1), EStreamError);
     Stream.SetSize(6);
     Stream.SetSize(2); // keeps the memory of 6 bytes
     Stream.SetPosition(0);
-    EXPECT_TRUE(Stream.AppendInCapacity("xyz", 3));
+    ASSERT_EQ(Stream.TailRoom(), 4);
+    Append("xyz");
     EXPECT_EQ(Stream.Bytes(), QByteArray("\0\0xyz", 5));
     EXPECT_EQ(Stream.Position(), 5);
-    for (const qint64 Count : {qint64(0), qint64(-1), qint64(2)})
-        EXPECT_FALSE(Stream.AppendInCapacity("pq", Count)) << Count;
+    for (const qint64 Count : {qint64(-1), qint64(2)})
+        EXPECT_THROW(Stream.Extend(Count), EStreamError) << Count;
     EXPECT_EQ(Stream.Bytes(), QByteArray("\0\0xyz", 5));
     EXPECT_EQ(Stream.Position(), 5);
 
-    EXPECT_TRUE(Stream.AppendInCapacity("p", 1));
+    Append("p");
     const QByteArray Copy = Stream.Bytes(); // all of the memory: may share it
     Stream.SetSize(5);
-    EXPECT_TRUE(Stream.AppendInCapacity("q", 1));
+    Append("q");
     EXPECT_EQ(Copy, QByteArray("\0\0xyzp", 6));
     EXPECT_EQ(Stream.Bytes(), QByteArray("\0\0xyzq", 6));
 }
