@@ -321,6 +321,8 @@ private:
     /// Whether the active variable repeats the previous record's value (and so is
     /// not printed).
     bool IsRepeated(TKivVar& Var);
+    /// A copy of FFormatted, or FFormatted itself when its buffer is shared.
+    QString HandOutFormatted();
     /// The memo's line pitch, at least 1.
     int LineHeight() const;
     /// Wrapped lines that fit a later slice of `Space` pixels, at most those left.
@@ -336,6 +338,10 @@ private:
     std::unique_ptr<TZelMemo> FZelMemo;
     bool FJustifyMemo = false;
     std::unique_ptr<TKivFormat> FDataFormat;
+    // What the variable's values are formatted into. GetDataNow hands out a copy of a
+    // number or date written here; once that copy is gone, the next value is formatted
+    // into the same buffer.
+    QString FFormatted;
     bool FSuppressRepeats = false;
     QStringList FLines;
     bool FSuppressBlankLines = false;

@@ -84,16 +84,30 @@ QString TKivTVLabel::LineText()
     return DataNow();
 }
 
+QString TKivTVLabel::HandOutFormatted()
+{
+    // A number or date was written into the label's own buffer, which stays for the
+    // next value; a text shared with its cell goes out whole, with no reference
+    // count change, since no later value could be written into it anyway.
+    if (FFormatted.isDetached())
+        return FFormatted;
+    return std::move(FFormatted);
+}
+
 QString TKivTVLabel::GetDataNow()
 {
     if (FVariable) {
-        if (!ComponentState().Contains(csDesigning) && FVariable->Initialized())
-            return FDataFormat->FormatAsString(FVariable->Data());
+        if (!ComponentState().Contains(csDesigning) && FVariable->Initialized()) {
+            FDataFormat->FormatAsString(FVariable->Data(), FFormatted);
+            return HandOutFormatted();
+        }
         if (!FVariable->Initialized())
             FVariable->Initialize();
         const TKivDataTypes Type = FVariable->DataType();
-        if (FVariable->Active() && !IsStreamType(Type) && Type != dtypeGraphic)
-            return FDataFormat->FormatAsString(FVariable->DataNow());
+        if (FVariable->Active() && !IsStreamType(Type) && Type != dtypeGraphic) {
+            FDataFormat->FormatAsString(FVariable->DataNow(), FFormatted);
+            return HandOutFormatted();
+        }
     }
     if (!Caption().isEmpty())
         return Caption();

@@ -360,9 +360,17 @@ QString TKivDateTime::ClassName() const
 
 QString TKivDateTime::AsString() const
 {
+    QString Text;
+    WriteString(Text);
+    return Text;
+}
+
+void TKivDateTime::WriteString(QString& Text) const
+{
     if (IsNull() || FValueDateTime == 0.0)
-        return QString();
-    return DateToStr(FValueDateTime);
+        Text = QString();
+    else
+        DateToStr(Text, FValueDateTime, DefaultFormatSettings());
 }
 
 double TKivDateTime::AsFloat() const

@@ -64,6 +64,9 @@ public:
     void SetIsNull(bool Value) { FIsNull = Value; }
 
     virtual QString AsString() const;
+    /// AsString put into Text; a cell that formats its value writes it into Text's
+    /// own buffer where it can (see TTextBuilder::WriteTo).
+    virtual void WriteString(QString& Text) const { Text = AsString(); }
     virtual std::int32_t AsInteger() const;
     /// Base: 0.0.
     virtual double AsFloat() const;
@@ -200,6 +203,7 @@ public:
 
     /// The date only, in the short date format; empty for 0.0 or a null cell.
     QString AsString() const override;
+    void WriteString(QString& Text) const override;
     double AsFloat() const override;
     TDateTime AsDateTime() const override;
 
@@ -373,6 +377,9 @@ public:
 
     /// The text of `Data` under this format.
     QString FormatAsString(const TKivData& Data) const;
+    /// FormatAsString put into Text: a caller that keeps Text from value to value (and
+    /// shares it with no one) formats numbers and dates without allocating.
+    void FormatAsString(const TKivData& Data, QString& Text) const;
     /// The byte-order mark FF FE and the UTF-16 LE code units of FormatAsString,
     /// positioned at 0. The stream belongs to the format and is reused by the next call.
     TStream& FormatAsStream(const TKivData& Data);

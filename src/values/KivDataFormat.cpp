@@ -150,12 +150,21 @@ QString TKivRootFormat::FormatBoolean(const TKivData& Data) const
 
 QString TKivRootFormat::FormatAsString(const TKivData& Data) const
 {
-    if (FSuppressNulls && Data.IsNull())
-        return QString();
+    QString Text;
+    FormatAsString(Data, Text);
+    return Text;
+}
 
+void TKivRootFormat::FormatAsString(const TKivData& Data, QString& Text) const
+{
+    if (FSuppressNulls && Data.IsNull()) {
+        Text = QString();
+        return;
+    }
+
+    const TFormatSettings& Settings = DefaultFormatSettings();
     const bool HasPattern = FHasPattern;
     const bool HoursMinutes = FHoursMinutes;
-    QString Text;
     switch (Data.DataType()) {
     case dtypeString:
         Text = HasPattern ? FormatMaskText(FDisplayFormat, Data.AsString()) : Data.AsString();
@@ -165,9 +174,9 @@ QString TKivRootFormat::FormatAsString(const TKivData& Data) const
         if (HoursMinutes)
             Text = HoursAndMinutes(Round(Data.AsFloat() * MinsPerDay));
         else if (HasPattern)
-            Text = FormatFloat(FDisplayFormat, Data.AsFloat());
+            FormatFloat(Text, FDisplayFormat, Data.AsFloat(), Settings);
         else
-            Text = FloatToStrF(Data.AsFloat(), FFloatFormat, FWidth, DecimalDigits());
+            FloatToStrF(Text, Data.AsFloat(), FFloatFormat, FWidth, DecimalDigits(), Settings);
         break;
     case dtypeBoolean:
         Text = HasPattern ? FormatBoolean(Data) : Data.AsString();
@@ -175,17 +184,20 @@ QString TKivRootFormat::FormatAsString(const TKivData& Data) const
     case dtypeDateTime:
         // A null date has no day to show: its value, 0, would print as 30.12.1899.
         if (Data.IsNull())
-            break;
-        Text = HasPattern ? FormatDateTime(FDisplayFormat, Data.AsDateTime()) : Data.AsString();
+            Text = QString();
+        else if (HasPattern)
+            FormatDateTime(Text, FDisplayFormat, Data.AsDateTime(), Settings);
+        else
+            Data.WriteString(Text);
         break;
     case dtypeCurrency:
         if (HoursMinutes)
             Text = HoursAndMinutes(
                 RoundToWhole(Data.AsCurrency() * Currency::FromInt64(MinsPerDay)));
         else if (HasPattern)
-            Text = FormatCurr(FDisplayFormat, Data.AsCurrency());
+            FormatCurr(Text, FDisplayFormat, Data.AsCurrency(), Settings);
         else
-            Text = CurrToStrF(Data.AsCurrency(), FFloatFormat, DecimalDigits());
+            CurrToStrF(Text, Data.AsCurrency(), FFloatFormat, DecimalDigits(), Settings);
         break;
     default:
         Text = Data.AsString();
@@ -193,11 +205,10 @@ QString TKivRootFormat::FormatAsString(const TKivData& Data) const
     }
 
     switch (FTextCase) {
-    case tcUpper: return UpperCase(Text);
-    case tcLower: return LowerCase(Text);
+    case tcUpper: Text = UpperCase(Text); break;
+    case tcLower: Text = LowerCase(Text); break;
     case tcNone: break;
     }
-    return Text;
 }
 
 TStream& TKivRootFormat::FormatAsStream(const TKivData& Data)

@@ -75,6 +75,13 @@ QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits
 QString FormatFloat(const QString& Format, double Value);
 QString FormatFloat(const QString& Format, double Value, const TFormatSettings& Settings);
 
+/// FloatToStrF and FormatFloat written into Result: a Result that is not shared keeps
+/// its buffer for a short text, so that value after value formatted into one string
+/// allocates nothing.
+void FloatToStrF(QString& Result, double Value, TFloatFormat Format, int Precision, int Digits,
+                 const TFormatSettings& Settings);
+void FormatFloat(QString& Result, const QString& Format, double Value, const TFormatSettings& Settings);
+
 // --- Currency -------------------------------------------------------------------------
 
 QString CurrToStr(Currency Value);
@@ -85,6 +92,9 @@ QString CurrToStrF(Currency Value, TFloatFormat Format, int Digits, const TForma
 /// As FormatFloat, exact to the fourth decimal.
 QString FormatCurr(const QString& Format, Currency Value);
 QString FormatCurr(const QString& Format, Currency Value, const TFormatSettings& Settings);
+/// CurrToStrF and FormatCurr written into Result, as the FloatToStrF that takes one.
+void CurrToStrF(QString& Result, Currency Value, TFloatFormat Format, int Digits, const TFormatSettings& Settings);
+void FormatCurr(QString& Result, const QString& Format, Currency Value, const TFormatSettings& Settings);
 /// Raises EConvertError "'<text>' is not a valid floating point value"; ERangeError
 /// beyond the range of Currency.
 Currency StrToCurr(const QString& Text);
@@ -107,6 +117,9 @@ QString TimeToStr(TDateTime Value);
 QString TimeToStr(TDateTime Value, const TFormatSettings& Settings);
 QString DateTimeToStr(TDateTime Value);
 QString DateTimeToStr(TDateTime Value, const TFormatSettings& Settings);
+/// FormatDateTime and DateToStr written into Result, as the FloatToStrF that takes one.
+void FormatDateTime(QString& Result, const QString& Format, TDateTime Value, const TFormatSettings& Settings);
+void DateToStr(QString& Result, TDateTime Value, const TFormatSettings& Settings);
 
 /// A date in the field order of ShortDateFormat with DateSeparator; a missing year is
 /// the current one, a one- or two-digit year follows TwoDigitYearCenturyWindow.

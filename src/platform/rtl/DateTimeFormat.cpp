@@ -14,7 +14,7 @@ public:
     TDateTimeWriter(TDateTime Value, const TFormatSettings& Settings) : FValue(Value), FSettings(Settings) {}
 
     void Write(QStringView Format, int Level = 0);
-    QString Result() const { return FOut.ToString(); }
+    void WriteResult(QString& Result) const { FOut.WriteTo(Result); }
 
 private:
     void NeedDate()
@@ -221,25 +221,44 @@ void TDateTimeWriter::Write(QStringView Format, int Level)
 
 /// The text of one of the settings' own patterns, written as the pattern letter that
 /// stands for it ("ddddd" for ShortDateFormat) writes it, without walking that letter.
-QString FormatNested(const QString& Format, TDateTime Value, const TFormatSettings& Settings)
+void FormatNested(QString& Result, const QString& Format, TDateTime Value, const TFormatSettings& Settings)
 {
     TDateTimeWriter writer(Value, Settings);
     writer.Write(Format, 1);
-    return writer.Result();
+    writer.WriteResult(Result);
+}
+
+QString FormatNested(const QString& Format, TDateTime Value, const TFormatSettings& Settings)
+{
+    QString result;
+    FormatNested(result, Format, Value, Settings);
+    return result;
 }
 
 } // namespace
 
-QString FormatDateTime(const QString& Format, TDateTime Value, const TFormatSettings& Settings)
+void FormatDateTime(QString& Result, const QString& Format, TDateTime Value, const TFormatSettings& Settings)
 {
     TDateTimeWriter writer(Value, Settings);
     writer.Write(Format.isEmpty() ? QStringView(u"c") : QStringView(Format));
-    return writer.Result();
+    writer.WriteResult(Result);
+}
+
+QString FormatDateTime(const QString& Format, TDateTime Value, const TFormatSettings& Settings)
+{
+    QString result;
+    FormatDateTime(result, Format, Value, Settings);
+    return result;
 }
 
 QString FormatDateTime(const QString& Format, TDateTime Value)
 {
     return FormatDateTime(Format, Value, DefaultFormatSettings());
+}
+
+void DateToStr(QString& Result, TDateTime Value, const TFormatSettings& Settings)
+{
+    FormatNested(Result, Settings.ShortDateFormat, Value, Settings);
 }
 
 QString DateToStr(TDateTime Value, const TFormatSettings& Settings)

@@ -253,7 +253,8 @@ void AddCurrency(TTextBuilder& Out, const TDecimal& D, int Decimals, const TForm
     }
 }
 
-QString FormatDecimal(TDecimal D, TFloatFormat Format, int Precision, int Digits, const TFormatSettings& S)
+void FormatDecimal(QString& Result, TDecimal D, TFloatFormat Format, int Precision, int Digits,
+                   const TFormatSettings& S)
 {
     TTextBuilder out;
     Precision = std::clamp(Precision, 2, D.MaxDigits);
@@ -289,7 +290,7 @@ QString FormatDecimal(TDecimal D, TFloatFormat Format, int Precision, int Digits
         }
         break;
     }
-    return out.ToString();
+    out.WriteTo(Result);
 }
 
 QString SpecialText(double Value)
@@ -509,25 +510,29 @@ const TPicture& PictureOf(const QString& Format)
     return *last;
 }
 
-QString FormatPicture(const QString& Format, TDecimal Value, const TFormatSettings& S)
+void FormatPicture(QString& Result, const QString& Format, TDecimal Value, const TFormatSettings& S)
 {
     const TPicture& picture = PictureOf(Format);
     const TSections& sections = picture.Sections;
     int index = sections.Find(Value.Count == 0 ? 2 : Value.Negative ? 1 : 0);
-    if (sections.Parts[index].isEmpty()) // no picture: the general form of FloatToStr/CurrToStr
-        return FormatDecimal(Value, ffGeneral, Value.MaxDigits == CurrencyDigits ? CurrencyDigits : 15, 0, S);
+    if (sections.Parts[index].isEmpty()) { // no picture: the general form of FloatToStr/CurrToStr
+        FormatDecimal(Result, Value, ffGeneral, Value.MaxDigits == CurrencyDigits ? CurrencyDigits : 15, 0, S);
+        return;
+    }
     const TSectionScan& scan = picture.Scans[index];
     if (scan.Scientific)
         Value.Round(std::min(scan.DigitCount, Value.MaxDigits), 9999);
     else
         Value.Round(Value.MaxDigits, scan.DigitCount - scan.DecimalIndex);
-    if (!scan.Scientific && Value.Exponent > Value.MaxDigits)
-        return FormatDecimal(Value, ffGeneral, 15, 0, S);
+    if (!scan.Scientific && Value.Exponent > Value.MaxDigits) {
+        FormatDecimal(Result, Value, ffGeneral, 15, 0, S);
+        return;
+    }
     if (Value.Count == 0) // rounded to zero: the zero section (still zero, whatever it rounds to)
         index = sections.Find(2);
     TTextBuilder out;
     ApplySection(out, sections.Parts[index], picture.Scans[index], Value, Value.Negative && index == 0, S);
-    return out.ToString();
+    out.WriteTo(Result);
 }
 
 /// Whether the general form of Value is its plain whole-number digits: a whole number
@@ -541,17 +546,26 @@ bool IsPlainWholeNumber(double Value, TFloatFormat Format, int Precision)
 
 } // namespace
 
+void FloatToStrF(QString& Result, double Value, TFloatFormat Format, int Precision, int Digits,
+                 const TFormatSettings& Settings)
+{
+    if (!std::isfinite(Value)) {
+        Result = SpecialText(Value);
+    } else if (IsPlainWholeNumber(Value, Format, Precision)) {
+        TTextBuilder out;
+        out.AddInteger(qint64(Value));
+        out.WriteTo(Result);
+    } else {
+        FormatDecimal(Result, DecimalOf(Value), Format, Precision, Digits, Settings);
+    }
+}
+
 QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits,
                     const TFormatSettings& Settings)
 {
-    if (!std::isfinite(Value))
-        return SpecialText(Value);
-    if (IsPlainWholeNumber(Value, Format, Precision)) {
-        TTextBuilder out;
-        out.AddInteger(qint64(Value));
-        return out.ToString();
-    }
-    return FormatDecimal(DecimalOf(Value), Format, Precision, Digits, Settings);
+    QString result;
+    FloatToStrF(result, Value, Format, Precision, Digits, Settings);
+    return result;
 }
 
 QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits)
@@ -569,11 +583,19 @@ QString FloatToStr(double Value)
     return FloatToStr(Value, DefaultFormatSettings());
 }
 
+void FormatFloat(QString& Result, const QString& Format, double Value, const TFormatSettings& Settings)
+{
+    if (std::isfinite(Value))
+        FormatPicture(Result, Format, DecimalOf(Value), Settings);
+    else
+        Result = SpecialText(Value);
+}
+
 QString FormatFloat(const QString& Format, double Value, const TFormatSettings& Settings)
 {
-    if (!std::isfinite(Value))
-        return SpecialText(Value);
-    return FormatPicture(Format, DecimalOf(Value), Settings);
+    QString result;
+    FormatFloat(result, Format, Value, Settings);
+    return result;
 }
 
 QString FormatFloat(const QString& Format, double Value)
@@ -581,9 +603,16 @@ QString FormatFloat(const QString& Format, double Value)
     return FormatFloat(Format, Value, DefaultFormatSettings());
 }
 
+void CurrToStrF(QString& Result, Currency Value, TFloatFormat Format, int Digits, const TFormatSettings& Settings)
+{
+    FormatDecimal(Result, DecimalOf(Value), Format, CurrencyDigits, Digits, Settings);
+}
+
 QString CurrToStrF(Currency Value, TFloatFormat Format, int Digits, const TFormatSettings& Settings)
 {
-    return FormatDecimal(DecimalOf(Value), Format, CurrencyDigits, Digits, Settings);
+    QString result;
+    CurrToStrF(result, Value, Format, Digits, Settings);
+    return result;
 }
 
 QString CurrToStrF(Currency Value, TFloatFormat Format, int Digits)
@@ -601,9 +630,16 @@ QString CurrToStr(Currency Value)
     return CurrToStr(Value, DefaultFormatSettings());
 }
 
+void FormatCurr(QString& Result, const QString& Format, Currency Value, const TFormatSettings& Settings)
+{
+    FormatPicture(Result, Format, DecimalOf(Value), Settings);
+}
+
 QString FormatCurr(const QString& Format, Currency Value, const TFormatSettings& Settings)
 {
-    return FormatPicture(Format, DecimalOf(Value), Settings);
+    QString result;
+    FormatCurr(result, Format, Value, Settings);
+    return result;
 }
 
 QString FormatCurr(const QString& Format, Currency Value)

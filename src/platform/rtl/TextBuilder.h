@@ -49,6 +49,19 @@ public:
         const QStringView tail(FBuffer, FSize);
         return FSpill.isNull() ? tail.toString() : FSpill + tail.toString();
     }
+    /// Puts the text into Result. A Result that is not shared and has the room keeps
+    /// its buffer, so a caller that formats value after value into one string does
+    /// not allocate for each of them.
+    void WriteTo(QString& Result) const
+    {
+        if (!FSpill.isNull() || !Result.isDetached() || Result.capacity() < FSize) {
+            Result = ToString();
+            return;
+        }
+        Result.resize(FSize);
+        if (FSize > 0)
+            std::memcpy(Result.data(), FBuffer, std::size_t(FSize) * sizeof(char16_t));
+    }
 
 private:
     /// The decimal digits of Value, with leading zeros up to MinDigits (at most 20),
