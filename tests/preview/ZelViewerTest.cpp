@@ -59,6 +59,8 @@ void AnswerNextDialog(const QString& Text)
 struct TViewerFixture : ::testing::Test {
     void SetUp() override
     {
+        // Saving exports through the registered filters, whichever test runs first.
+        KivInitialize();
         Viewer.LeftPreview()->AdoptZelFile(LetterPages(5));
         Viewer.UpdatePage();
         Viewer.show();
