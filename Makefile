@@ -48,13 +48,13 @@ demo: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target kivreport kiv kiv-sample-db
 	@scripts/demo.sh $(BUILD_DIR)
 
-# Benchmarks measure an optimised build of their own (Release, with link-time
-# optimisation), so that building them never slows down the test build.
+# Benchmarks measure an optimised build of their own (Release, with link-time and
+# profile-guided optimisation, as the packages are built), so that building them
+# never slows down the test build.
 BENCH_DIR ?= build-release
 
 bench: deps
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks kiv
+	scripts/pgo-build.sh $(BENCH_DIR) $(JOBS) -- benchmarks kiv kiv-sample-db
 	@scripts/bench.sh $(BENCH_DIR)
 
 # Debian packages (runtime with kiv, and -dev), built in a tree of their own and

@@ -7,9 +7,9 @@ set -euo pipefail
 build=${1:-build-package}
 jobs=${2:-$(nproc)}
 cd "$(dirname "$0")/.."
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-      -DBUILD_SHARED_LIBS=ON -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_EXAMPLES=OFF -DKIV_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs"
+# The packaged build is the measured one: Release with profile-guided optimisation.
+scripts/pgo-build.sh "$build" "$jobs" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_SHARED_LIBS=ON \
+  -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_EXAMPLES=OFF -DKIV_BUILD_BENCHMARKS=OFF
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
