@@ -32,6 +32,10 @@ void TDataSource::SetDataSet(TDataSet* Value)
     if (FDataSet) {
         std::erase(FDataSet->FDataSources, this);
         RemoveFreeNotification(FDataSet);
+        // The links leave the old dataset first, even when the new one is open as
+        // well: a field link drops the field it found there.
+        FDataSet = nullptr;
+        UpdateLinkStates();
     }
     FDataSet = Value;
     if (FDataSet) {

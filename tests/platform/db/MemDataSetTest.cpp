@@ -259,6 +259,21 @@ TEST(DataLinks, FieldDataLinkFindsItsFieldWhileOpen)
     EXPECT_EQ(link.Field(), nullptr);
     link.SetFieldName(QStringLiteral("Amount"));
     EXPECT_EQ(link.Field(), set.Fields(0));
+
+    // Another open dataset behind the source: the link takes its field, and the old
+    // dataset can go without leaving the link pointing into it.
+    auto* other = new TMemDataSet;
+    other->AddField(QStringLiteral("Amount"), ftFloat);
+    other->AppendRecord({7.5});
+    other->Open();
+    heard.clear();
+    source.SetDataSet(other);
+    EXPECT_EQ(link.Field(), other->Fields(0));
+    EXPECT_EQ(heard, (QStringList{"inactive", "active Amount"}));
+    source.SetDataSet(&set);
+    delete other;
+    ASSERT_EQ(link.Field(), set.Fields(0));
+    EXPECT_EQ(link.Field()->AsString(), FloatToStr(1.5));
 }
 
 TEST(MemDataSet, FormTextRoundTrip)
