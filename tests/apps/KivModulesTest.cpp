@@ -104,5 +104,24 @@ TEST(KivModules, EachCommandLoadsOnlyTheModulesItsWorkNeeds)
     EXPECT_EQ(PdfInfo(Path("long.pdf")).Pages, 60);
 }
 
+#ifndef KIV_SHARED_LIBRARY
+TEST(KivModules, AProgramOutsideTheBuildTreeNeverLoadsItsModules)
+{
+    // A copy of kiv elsewhere stands for an installed program whose modules are missing:
+    // the folder the library was built in is no place to take code from.
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Kiv = Dir.filePath(QStringLiteral("kiv"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KIV_EXECUTABLE), Kiv));
+    ASSERT_TRUE(RecordPageFile(Dir.filePath(QStringLiteral("a.zel")), {{1, false, 8.27, 11.69}}));
+    const TProcessResult Result =
+        RunTool(Kiv, {"convert", Dir.filePath(QStringLiteral("a.zel")), "-o", Dir.filePath(QStringLiteral("a.xlsx"))});
+    EXPECT_EQ(Result.ExitCode, 1);
+    EXPECT_TRUE(Result.Err.contains(QStringLiteral("kivreport-xlsx.so, which is not installed"))) << Result.Err.toStdString();
+    EXPECT_FALSE(Result.Err.contains(QStringLiteral(KIV_MODULE_BUILD_DIR))) << Result.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("a.xlsx"))));
+}
+#endif
+
 } // namespace
 } // namespace kiv::testing

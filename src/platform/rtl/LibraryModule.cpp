@@ -22,7 +22,7 @@ QString HomeFolder()
     Dl_info Info{};
     if (dladdr(reinterpret_cast<const void*>(&LibraryModuleInterface), &Info) == 0 || !Info.dli_fname)
         return {};
-    return QFileInfo(QString::fromLocal8Bit(Info.dli_fname)).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(Info.dli_fname)).canonicalPath();
 #else
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 #endif
@@ -30,15 +30,22 @@ QString HomeFolder()
 
 // Where the modules may be, first match first: relative to the library's home (an
 // installed tree wherever it was unpacked), the build tree (programs and tests that
-// run uninstalled), the configured installation.
+// run uninstalled), the configured installation. The build tree counts only for code
+// that runs from inside it: an installed library never loads code from the folder it
+// happened to be built in, which may be anyone's on another machine.
 QStringList ModuleFolders()
 {
     QStringList Folders;
-    if (const QString Home = HomeFolder(); !Home.isEmpty())
+    const QString Home = HomeFolder();
+    if (!Home.isEmpty())
         Folders << QDir::cleanPath(Home + QLatin1Char('/') + QStringLiteral(KIV_MODULE_RELATIVE_DIR));
-    for (const QString& Folder : {QStringLiteral(KIV_MODULE_BUILD_DIR), QStringLiteral(KIV_MODULE_INSTALL_DIR)})
-        if (!Folders.contains(Folder))
-            Folders << Folder;
+    // Home is a resolved path; so must the root be (a build folder reached through a link).
+    const QString BuildRoot = QFileInfo(QStringLiteral(KIV_BUILD_ROOT)).canonicalFilePath();
+    if (!BuildRoot.isEmpty() && Home.startsWith(BuildRoot + QLatin1Char('/'))
+        && !Folders.contains(QStringLiteral(KIV_MODULE_BUILD_DIR)))
+        Folders << QStringLiteral(KIV_MODULE_BUILD_DIR);
+    if (!Folders.contains(QStringLiteral(KIV_MODULE_INSTALL_DIR)))
+        Folders << QStringLiteral(KIV_MODULE_INSTALL_DIR);
     return Folders;
 }
 
